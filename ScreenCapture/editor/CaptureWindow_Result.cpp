@@ -1,0 +1,78 @@
+// The end of every capture: the result dictionary, the result file and the
+// exit status (one-shot mode), or the hand-over to the command server.
+#include "editor/CaptureWindow.h"
+
+#include "platform/Platform.h"
+#include "shell/AppDelegate.h"
+#include "shell/CommandServer.h"
+
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace zc {
+
+// The text is written to a temporary file in the target's folder, flushed to
+// disk and renamed over the target, so the host never reads half a file.
+static bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (file.write(data) != data.size()) {
+        *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void CaptureWindow::NoticeCaptureResult(int code)
+{
+    QJsonObject& result = g_dicCaptureResult;
+    result = QJsonObject();
+    const QRectF& r = captureWindowRect;
+    const qreal h = rectScreen.height();
+    result[QStringLiteral("Type")] = code;
+    result[QStringLiteral("x")] = int(r.x());
+    result[QStringLiteral("y")] = int(h - int(r.y()) - r.height());
+    result[QStringLiteral("Width")] = int(r.width());
+    result[QStringLiteral("Height")] = int(r.height());
+    result[QStringLiteral("Info")] = QString();
+    if (code != 1)
+        m_strFinishBtnName = QString();
+
+    if (g_bServerMode) {
+        result[QStringLiteral("Info")] = QStringLiteral("{\"btnname\":\"%1\"}").arg(m_strFinishBtnName);
+        result[QStringLiteral("Result")] = 0;
+        result[QStringLiteral("command")] = QStringLiteral("CaptureCommand");
+        result[QStringLiteral("LocalPath")] = QString();
+        result[QStringLiteral("Ver")] = QStringLiteral("1.0.0.2");
+        result[QStringLiteral("Content")] = g_strCaptureContent;
+        g_strCaptureContent = QString();
+        std::lock_guard<std::recursive_mutex> lock(g_syncLock);
+        g_nResultType = code;
+        return;
+    }
+
+    result[QStringLiteral("ExtInfo")] = QJsonObject{{QStringLiteral("btnname"), m_strFinishBtnName}};
+    result[QStringLiteral("StartTime")] = g_llStartTime;
+    result[QStringLiteral("ShowTime")] = g_llShowTime;
+    result[QStringLiteral("FinishTime")] = GetCurrentTimeMillis();
+    const QByteArray json = QJsonDocument(result).toJson(QJsonDocument::Indented);
+    if (!m_savePath.isEmpty()) {
+        QString error;
+        if (writeFileAtomically(m_savePath, json, &error))
+            sysLog(QStringLiteral("save success."));
+        else
+            sysLog(QStringLiteral("save failed:%1").arg(error));
+    }
+    platform().process->exit(code);
+}
+
+} // namespace zc

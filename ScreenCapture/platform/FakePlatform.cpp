@@ -1,0 +1,39 @@
+#include "platform/FakePlatform.h"
+
+namespace zc {
+
+FakePlatform::FakePlatform() = default;
+
+void FakePlatform::install()
+{
+    Platform p;
+    p.screens = this;
+    p.windowList = this;
+    p.screenshooter = this;
+    p.log = this;
+    p.alerts = this;
+    p.workspace = this;
+    p.focus = this;
+    p.system = this;
+    p.process = this;
+    installPlatform(p);
+}
+
+QImage FakePlatform::capture(const QRectF& r)
+{
+    captures << r;
+    double scale = 1.0;
+    for (const ScreenInfo& s : screenList)
+        scale = std::max(scale, s.backingScale);
+    if (screenImage.isNull()) {
+        QImage img(qRound(r.width() * scale), qRound(r.height() * scale), QImage::Format_RGB32);
+        img.fill(Qt::gray);
+        img.setDevicePixelRatio(scale);
+        return img;
+    }
+    QImage img = screenImage.copy(QRectF(r.topLeft() * scale, r.size() * scale).toRect());
+    img.setDevicePixelRatio(scale);
+    return img;
+}
+
+} // namespace zc

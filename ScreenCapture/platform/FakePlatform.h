@@ -1,0 +1,55 @@
+#pragma once
+// An in-memory platform for unit tests: screens, windows and screenshots are
+// what the test sets; log lines, alerts and opened URLs are recorded.
+#include "platform/Platform.h"
+
+#include <stdexcept>
+
+namespace zc {
+
+// Thrown by the fake in place of ending the process.
+struct ProcessExit : std::runtime_error {
+    explicit ProcessExit(int s) : std::runtime_error("process exit"), status(s) {}
+    int status;
+};
+
+class FakePlatform : public Screens, public WindowList, public Screenshooter, public SystemLog,
+                     public Alerts, public Workspace, public AppFocus, public SystemInfo,
+                     public ProcessControl {
+public:
+    FakePlatform();
+    void install();
+
+    // What the test sets.
+    QList<ScreenInfo> screenList{ScreenInfo{QRectF(0, 0, 1440, 900), 1.0}};
+    QPointF mouse{100, 100};
+    QList<WindowInfo> windows;
+    QImage screenImage; // global top-left points, scaled by the screen's backing scale
+    int alertAnswer = FirstButtonReturn;
+    bool needsTest = true;
+
+    // What the code did.
+    QStringList logLines;
+    QList<AlertSpec> alertsShown;
+    QStringList urlsOpened;
+    int screenRecordingSettingsOpened = 0;
+    int windowListReads = 0;
+    QList<QRectF> captures;
+    std::function<void()> resignActive;
+    std::function<void()> globalMouseDown;
+
+    QList<ScreenInfo> screens() override { return screenList; }
+    QPointF mouseLocation() override { return mouse; }
+    QList<WindowInfo> onScreenWindows() override { ++windowListReads; return windows; }
+    QImage capture(const QRectF& globalTopLeftPoints) override;
+    void write(const QString& line) override { logLines << line; }
+    int runModal(const AlertSpec& spec) override { alertsShown << spec; return alertAnswer; }
+    bool openURL(const QString& url) override { urlsOpened << url; return true; }
+    void openScreenRecordingSettings() override { ++screenRecordingSettingsOpened; }
+    void onResignActive(std::function<void()> h) override { resignActive = std::move(h); }
+    void onGlobalLeftMouseDown(std::function<void()> h) override { globalMouseDown = std::move(h); }
+    bool needsScreenRecordingTest() override { return needsTest; }
+    [[noreturn]] void exit(int status) override { throw ProcessExit(status); }
+};
+
+} // namespace zc

@@ -1,0 +1,134 @@
+#pragma once
+// The desktop services the editor is written against. Each is a small
+// interface with one X11 implementation (X11Platform) and one in-memory fake
+// (FakePlatform) for unit tests. Coordinates follow the editor's conventions:
+// screens and the pointer in global points with the origin at the bottom left
+// of the primary screen, y upward; the window list and screenshots in global
+// top-left points.
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace zc {
+
+struct ScreenInfo {
+    QRectF frame;              // global bottom-left points
+    double backingScale = 1.0; // pixels per point
+};
+
+struct WindowInfo {
+    quint32 windowNumber = 0;
+    int layer = 0;             // 25 for our own capture and preparation windows
+    QRectF bounds;             // global top-left points
+    bool hasName = false;
+    QString name;
+    bool hasSharingState = false;
+    int sharingState = 0;      // 0: contents cannot be read
+    qint64 ownerPid = 0;
+    QString ownerName;
+};
+
+class Screens {
+public:
+    virtual ~Screens() = default;
+    // In the platform's order; the first is the primary screen (at 0, 0).
+    virtual QList<ScreenInfo> screens() = 0;
+    virtual QPointF mouseLocation() = 0;
+};
+
+class WindowList {
+public:
+    virtual ~WindowList() = default;
+    // On-screen windows, front to back.
+    virtual QList<WindowInfo> onScreenWindows() = 0;
+};
+
+class Screenshooter {
+public:
+    virtual ~Screenshooter() = default;
+    // The pixels of a global top-left rectangle in points, at the full pixel
+    // resolution of the screen under it (the image's device pixel ratio tells
+    // the scale). A null image when the grab fails.
+    virtual QImage capture(const QRectF& globalTopLeftPoints) = 0;
+};
+
+class SystemLog {
+public:
+    virtual ~SystemLog() = default;
+    virtual void write(const QString& line) = 0;
+};
+
+struct AlertSpec {
+    QString firstButton;
+    QString secondButton;
+    QString messageText;
+    QString informativeText;
+};
+
+class Alerts {
+public:
+    virtual ~Alerts() = default;
+    static constexpr int FirstButtonReturn = 1000;
+    static constexpr int SecondButtonReturn = 1001;
+    // A modal warning alert; returns which button closed it.
+    virtual int runModal(const AlertSpec& spec) = 0;
+};
+
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+    // Opens the URL with the system's handler; false when none could start.
+    virtual bool openURL(const QString& url) = 0;
+    // Opens the desktop's own privacy or screen-sharing settings.
+    virtual void openScreenRecordingSettings() = 0;
+};
+
+class AppFocus {
+public:
+    virtual ~AppFocus() = default;
+    // Calls back when the application resigns active: the keyboard focus went
+    // to a window of another client. The application is active from launch.
+    virtual void onResignActive(std::function<void()> handler) = 0;
+    // Calls back when the left mouse button goes down over another client.
+    virtual void onGlobalLeftMouseDown(std::function<void()> handler) = 0;
+};
+
+class SystemInfo {
+public:
+    virtual ~SystemInfo() = default;
+    // Whether reading other applications' windows needs the user's consent
+    // and so must be tested before a capture.
+    virtual bool needsScreenRecordingTest() = 0;
+};
+
+class ProcessControl {
+public:
+    virtual ~ProcessControl() = default;
+    // Ends the process with the status; the fake throws ProcessExit instead.
+    [[noreturn]] virtual void exit(int status) = 0;
+};
+
+struct Platform {
+    Screens* screens = nullptr;
+    WindowList* windowList = nullptr;
+    Screenshooter* screenshooter = nullptr;
+    SystemLog* log = nullptr;
+    Alerts* alerts = nullptr;
+    Workspace* workspace = nullptr;
+    AppFocus* focus = nullptr;
+    SystemInfo* system = nullptr;
+    ProcessControl* process = nullptr;
+};
+
+// The platform in use: the X11 one in the program, a fake in unit tests.
+Platform& platform();
+void installPlatform(const Platform& p);
+
+// One line to the system log.
+void sysLog(const QString& line);
+
+} // namespace zc

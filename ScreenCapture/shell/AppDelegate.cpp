@@ -1,0 +1,229 @@
+#include "shell/AppDelegate.h"
+
+#include "editor/CaptureWindow.h"
+#include "editor/PrepareWindow.h"
+#include "platform/Platform.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTextEdit>
+
+#include <sys/time.h>
+
+namespace zc {
+
+bool g_bServerMode = true;
+qint64 g_llStartTime = 0;
+qint64 g_llShowTime = 0;
+QJsonObject g_dicCaptureResult;
+AppDelegate* g_appDelegate = nullptr;
+QString g_strPriviledgeOK = QStringLiteral("确定");
+QString g_strPriviledgeCancel = QStringLiteral("取消");
+QString g_strPriviledgeTitle = QStringLiteral("打开截图权限");
+QString g_strPriviledgeInfo =
+    QStringLiteral("由于macOS 10.15系统要求，请在\"系统偏好设置-安全性与隐私-屏幕录制\"勾选ZaveloCapture");
+
+qint64 GetCurrentTimeMillis()
+{
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    return qint64(tv.tv_sec) * 1000 + qint32(tv.tv_usec) / 1000;
+}
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() { delete m_popover; }
+
+void AppDelegate::applyAlertTexts(const Request& request)
+{
+    struct Slot { const char* key; QString* text; };
+    const Slot targets[] = {
+        {"PriviledgeOK", &g_strPriviledgeOK},
+        {"PriviledgeCancel", &g_strPriviledgeCancel},
+        {"PriviledgeTitle", &g_strPriviledgeTitle},
+        {"PriviledgeInfo", &g_strPriviledgeInfo},
+    };
+    for (const Slot& s : targets) {
+        const QString key = QString::fromLatin1(s.key);
+        if (!request.contains(key))
+            continue;
+        // Present with a value that holds no text: the empty text.
+        *s.text = textOfValue(request.value(key)).value_or(QString());
+    }
+}
+
+static QString replaceAll(QString text, const QString& from, const QString& to)
+{
+    return text.replace(from, to);
+}
+
+Request AppDelegate::buildRequest(const QStringList& arguments)
+{
+    g_bServerMode = true;
+    sysLog(QStringLiteral("arguments.count:%1").arg(arguments.size()));
+    QStringList fields;
+    for (const QString& arg : arguments) {
+        sysLog(QStringLiteral("PARAMS:%1").arg(arg));
+        if (!arg.contains(QStringLiteral("startfromlocal,")))
+            continue;
+        fields = arg.split(u',');
+        sysLog(QStringLiteral("splitArray.count:%1").arg(fields.size()));
+        if (fields.size() >= 10 && fields[0] == QStringLiteral("startfromlocal"))
+            g_bServerMode = false;
+    }
+
+    Request request;
+    if (g_bServerMode) {
+        g_bServerMode = false;
+        sysLog(QStringLiteral("local capture enter1."));
+        request[QStringLiteral("DataSavePath")] = QString();
+        for (const char* key : {"HideCurrentWindow", "AutoCaptureFlag", "x", "y", "Width", "Height"})
+            request[QString::fromLatin1(key)] = 0;
+        return request;
+    }
+
+    sysLog(QStringLiteral("local capture enter."));
+    // An earlier argument passed the test but the last one, which supplies
+    // the fields, is too short: read the missing fields as empty.
+    while (fields.size() < 10)
+        fields.append(QString());
+
+    QByteArray text = "{}";
+    QFile file(fields[1]);
+    if (!fields[1].isEmpty() && file.open(QIODevice::ReadOnly)) {
+        const QByteArray data = file.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        (void)QString(utf8(data));
+        if (!utf8.hasError() && !data.isEmpty())
+            text = data;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error == QJsonParseError::NoError && doc.isObject())
+        request = doc.object();
+
+    request[QStringLiteral("DataSavePath")] = fields[2];
+    const char* intKeys[] = {"HideCurrentWindow", "AutoCaptureFlag", "x", "y", "Width", "Height"};
+    for (int i = 0; i < 6; ++i)
+        request[QString::fromLatin1(intKeys[i])] = intOfText(fields[4 + i]);
+    if (fields.size() >= 11) {
+        QString mark = fields[10];
+        mark = replaceAll(mark, QStringLiteral(";;"), QStringLiteral(","));
+        mark = replaceAll(mark, QStringLiteral("&nbsp;"), QStringLiteral(" "));
+        mark = replaceAll(mark, QStringLiteral("<br/>"), QStringLiteral("\n"));
+        request[QStringLiteral("SetWatermarkTextValue")] = mark;
+    }
+    if (fields.size() >= 12)
+        request[QStringLiteral("SetWatermarkPicturePath")] =
+            replaceAll(fields[11], QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    applyAlertTexts(request);
+    return request;
+}
+
+void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
+{
+    platform().focus->onResignActive([this] { onKillFocusEvent(); });
+    g_llStartTime = GetCurrentTimeMillis();
+    g_appDelegate = this;
+    g_dicCaptureResult = QJsonObject();
+    const Request request = buildRequest(arguments);
+
+    CaptureWindow* window = CaptureWindow::shareInstance();
+    if (!window->ScreeningPermissionCheck()) {
+        window->tryTestCapture();
+        platform().process->exit(-3);
+    }
+    runInMain(request);
+
+    QPointer<AppDelegate> weak(this);
+    platform().focus->onGlobalLeftMouseDown([weak] {
+        if (!weak)
+            return;
+        Popover* p = weak->popover();
+        if (p->isShown())
+            p->close();
+    });
+}
+
+void AppDelegate::runInMain(const Request& request)
+{
+    if (requestInt(request, QStringLiteral("CmdType")) == -1)
+        return;
+    applyAlertTexts(request);
+    const int autoCaptureFlag = requestInt(request, QStringLiteral("AutoCaptureFlag"));
+    CaptureWindow::shareInstance()->setCaptureParam(request);
+    g_llShowTime = GetCurrentTimeMillis();
+    if (autoCaptureFlag % 10 == 3)
+        PrepareWindow::shareInstance()->showPrepare();
+    else
+        CaptureWindow::shareInstance()->doCapture();
+}
+
+void AppDelegate::onKillFocusEvent()
+{
+    CaptureWindow::shareInstance()->onCancel();
+}
+
+static int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return -1;
+}
+
+std::optional<QString> AppDelegate::decodeString(const QString& text)
+{
+    // Escapes become bytes; the text around them is already Unicode and is
+    // carried as its UTF-8, so the whole decodes as one UTF-8 text.
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'%') {
+            qsizetype j = i;
+            while (j < text.size() && text[j] != u'%')
+                ++j;
+            bytes += text.mid(i, j - i).toUtf8();
+            i = j - 1;
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return std::nullopt;
+        const int hi = hexDigit(text[i + 1]), lo = hexDigit(text[i + 2]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        bytes += char(hi * 16 + lo);
+        i += 2;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString out = utf8(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return out;
+}
+
+bool AppDelegate::control(QObject*, QTextEdit* textView, const QString& command)
+{
+    sysLog(QStringLiteral("Selector method is (%1)").arg(command));
+    if (command == QStringLiteral("insertNewline:")) {
+        sysLog(QStringLiteral("insertNewLine trigger"));
+        if (textView)
+            textView->insertPlainText(QStringLiteral("\n"));
+        return true;
+    }
+    return false;
+}
+
+Popover* AppDelegate::popover()
+{
+    if (!m_popover)
+        m_popover = new Popover;
+    return m_popover;
+}
+
+} // namespace zc

@@ -1,0 +1,23 @@
+// ZaveloCapture: one screen capture per process, started by the host with a
+// launch argument; the outcome is the result file and the exit status.
+#include "platform/X11Platform.h"
+#include "shell/AppDelegate.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char* argv[])
+{
+    // The editor speaks X11 (window list, shared-memory grab, focus).
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
+    zc::X11Platform x11;
+    x11.install();
+
+    zc::AppDelegate delegate;
+    const QStringList arguments = QCoreApplication::arguments();
+    QTimer::singleShot(0, &delegate, [&] { delegate.applicationDidFinishLaunching(arguments); });
+    return app.exec();
+}

@@ -1,0 +1,111 @@
+// Helpers of the end-to-end tests: a private Xvfb, sample windows, the real
+// ZaveloCapture binary, xdotool input. Every process started here is ended
+// by its pid.
+import { spawn, execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+export const BIN = process.env.ZC_BIN_DIR ?? new URL('../../build/bin', import.meta.url).pathname;
+export const CAPTURE = join(BIN, 'ZaveloCapture');
+export const TESTWIN = join(BIN, 'zc_testwin');
+
+async function waitFor(pred, ms, what) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (await pred()) return;
+    await sleep(25);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+function freeDisplay() {
+  for (let n = 90 + Math.floor(Math.random() * 400); n < 1000; n++)
+    if (!existsSync(`/tmp/.X${n}-lock`) && !existsSync(`/tmp/.X11-unix/X${n}`)) return n;
+  throw new Error('no free display number');
+}
+
+// Starts Xvfb with the screen size; `monitors` splits it into RandR monitors.
+export async function startX({ width = 1920, height = 1080, monitors = null } = {}) {
+  for (let attempt = 0; attempt < 5; attempt++) {
+    const n = freeDisplay();
+    const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', `${width}x${height}x24`, '-noreset', '-nolisten', 'tcp'],
+      { stdio: 'ignore' });
+    const display = `:${n}`;
+    let exited = false;
+    proc.on('exit', () => { exited = true; });
+    try {
+      await waitFor(() => exited || existsSync(`/tmp/.X11-unix/X${n}`), 10000, 'Xvfb socket');
+    } catch (e) { proc.kill(); throw e; }
+    if (exited) continue; // lost a race for the number
+    const env = { ...process.env, DISPLAY: display };
+    delete env.WAYLAND_DISPLAY;
+    const x = { display, proc, env, pids: [] };
+    await waitFor(() => { try { execFileSync('xdpyinfo', [], { env, stdio: 'ignore' }); return true; } catch { return false; } },
+      10000, 'Xvfb ready');
+    if (monitors) {
+      for (const [i, m] of monitors.entries())
+        execFileSync('xrandr', ['--setmonitor', `ZC${i}`, `${m.w}/${m.w}x${m.h}/${m.h}+${m.x}+${m.y}`, i === 0 ? 'screen' : 'none'],
+          { env });
+    }
+    return x;
+  }
+  throw new Error('could not start Xvfb');
+}
+
+export async function stopX(x) {
+  for (const pid of x.pids) { try { process.kill(pid, 'SIGKILL'); } catch {} }
+  x.proc.kill('SIGTERM');
+  await new Promise((r) => (x.proc.exitCode !== null ? r() : x.proc.on('exit', r)));
+}
+
+// Shows sample windows; resolves with their X window ids.
+export async function sampleWindows(x, specs, { frameless = true } = {}) {
+  const args = [...(frameless ? ['--frameless'] : []), ...specs.map((s) => `${s.x},${s.y},${s.w},${s.h},${s.color},${s.title ?? 'w'}`)];
+  const proc = spawn(TESTWIN, args, { env: x.env, stdio: ['ignore', 'pipe', 'ignore'] });
+  x.pids.push(proc.pid);
+  let out = '';
+  proc.stdout.on('data', (d) => { out += d; });
+  await waitFor(() => out.includes('\n'), 10000, 'sample windows');
+  return out.trim().split(' ').slice(1).map(Number);
+}
+
+export function xdotool(x, ...args) {
+  return execFileSync('xdotool', args.map(String), { env: x.env, encoding: 'utf8' }).trim();
+}
+
+export function tempDir() {
+  return mkdtempSync(join(tmpdir(), 'zc-e2e-'));
+}
+
+export function launchArg({ paramFile = '', result = '', hide = 0, flag = 0, x = 0, y = 0, w = 0, h = 0, extra = [] } = {}) {
+  return ['startfromlocal', paramFile, result, '', hide, flag, x, y, w, h, ...extra].join(',');
+}
+
+// Starts ZaveloCapture; `done` resolves with { code, stderr }.
+export function runCapture(x, args, { env = {} } = {}) {
+  const proc = spawn(CAPTURE, args, { env: { ...x.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  x.pids.push(proc.pid);
+  let stderr = '';
+  proc.stderr.on('data', (d) => { stderr += d; });
+  proc.stdout.on('data', () => {});
+  const done = new Promise((resolve) => proc.on('exit', (code, signal) => resolve({ code, signal, stderr })));
+  return { proc, done, stderrText: () => stderr };
+}
+
+export async function waitLog(run, line, ms = 10000) {
+  await waitFor(() => run.stderrText().includes(line), ms, `log line "${line}"`);
+}
+
+export async function withTimeout(promise, ms, what) {
+  let t;
+  const timeout = new Promise((_, rej) => { t = setTimeout(() => rej(new Error(`timed out: ${what}`)), ms); });
+  try { return await Promise.race([promise, timeout]); } finally { clearTimeout(t); }
+}
+
+export function readJson(path) {
+  return JSON.parse(readFileSync(path, 'utf8'));
+}
+
+export { sleep, writeFileSync, rmSync, existsSync };

@@ -1,0 +1,57 @@
+#include "Fixture.h"
+
+#include "editor/CaptureWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QDateTime>
+
+namespace zc::test {
+
+void PlatformTest::SetUp()
+{
+    fake.install();
+    g_bServerMode = true;
+    g_llStartTime = 0;
+    g_llShowTime = 0;
+    g_dicCaptureResult = QJsonObject();
+    g_bScreenRecordPermitted = false;
+    g_strPriviledgeOK = QStringLiteral("确定");
+    g_strPriviledgeCancel = QStringLiteral("取消");
+    g_strPriviledgeTitle = QStringLiteral("打开截图权限");
+    g_strPriviledgeInfo =
+        QStringLiteral("由于macOS 10.15系统要求，请在\"系统偏好设置-安全性与隐私-屏幕录制\"勾选ZaveloCapture");
+    CaptureWindow* w = CaptureWindow::shareInstance();
+    w->m_savePanel = nullptr;
+    w->m_savePath = QString();
+    w->m_strFinishBtnName = QString();
+    w->captureWindowRect = QRectF();
+    w->rectScreen = QRectF();
+}
+
+void PlatformTest::TearDown()
+{
+    installPlatform(Platform{});
+}
+
+TempDir::TempDir()
+{
+    m_dir = QDir::tempPath() + QStringLiteral("/zc-unit-") + QString::number(qint64(QDateTime::currentMSecsSinceEpoch()))
+        + QStringLiteral("-") + QString::number(quintptr(this));
+    QDir().mkpath(m_dir);
+}
+
+TempDir::~TempDir() { QDir(m_dir).removeRecursively(); }
+
+QString TempDir::path(const QString& name) const { return m_dir + u'/' + name; }
+
+QString TempDir::write(const QString& name, const QByteArray& data) const
+{
+    const QString p = path(name);
+    QFile f(p);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+    return p;
+}
+
+} // namespace zc::test

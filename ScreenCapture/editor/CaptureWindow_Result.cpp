@@ -2,35 +2,14 @@
 // exit status (one-shot mode), or the hand-over to the command server.
 #include "editor/CaptureWindow.h"
 
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "shell/AppDelegate.h"
 #include "shell/CommandServer.h"
 
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace zc {
-
-// The text is written to a temporary file in the target's folder, flushed to
-// disk and renamed over the target, so the host never reads half a file.
-static bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    if (file.write(data) != data.size()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
 
 void CaptureWindow::NoticeCaptureResult(int code)
 {

@@ -7,7 +7,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <climits>
 #include <QTextEdit>
 
 namespace zc::test {
@@ -231,6 +233,51 @@ TEST(TimeMillis, IsWallClockMilliseconds)
     const qint64 t = GetCurrentTimeMillis();
     EXPECT_GE(t, before - 1);
     EXPECT_LE(t, QDateTime::currentMSecsSinceEpoch() + 1);
+}
+
+} // namespace zc::test
+
+namespace zc::test {
+
+// Values of the wrong kind fall back to what an absent or zero value gives.
+TEST_F(LaunchTest, KeysOfTheWrongKind)
+{
+    const QString longText = QStringLiteral("-1") + QString(100000, u'9');
+    const QJsonValue values[] = {QJsonValue::Null, QJsonArray{1, 2}, QJsonObject{{"a", 1}}, true, false,
+                                 1e300, -1e300, longText, QStringLiteral("\u00ff\u4e2d")};
+    for (const QJsonValue& v : values) {
+        SCOPED_TRACE(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).left(60).toStdString());
+        g_llShowTime = 0;
+        PrepareWindow::shareInstance()->hide();
+        Request r;
+        for (const char* key : {"CmdType", "AutoCaptureFlag", "PriviledgeOK", "PriviledgeCancel", "PriviledgeTitle",
+                                "PriviledgeInfo", "DataSavePath", "HideCurrentWindow", "x", "y", "Width", "Height"})
+            r[QString::fromLatin1(key)] = v;
+        g_bServerMode = false;
+        delegate.runInMain(r);
+        const int flag = intOfValue(v);
+        EXPECT_EQ(g_llShowTime != 0, flag != -1); // only an int of -1 ignores the request
+        EXPECT_EQ(PrepareWindow::shareInstance()->isVisible(), flag % 10 == 3);
+        const std::optional<QString> text = textOfValue(v);
+        EXPECT_EQ(g_strPriviledgeTitle, text.value_or(QString()));
+        EXPECT_EQ(CaptureWindow::shareInstance()->m_savePath, text.value_or(QString()));
+    }
+    PrepareWindow::shareInstance()->hide();
+}
+
+TEST(IntRule, TextsAndNumbers)
+{
+    struct Case { QJsonValue v; int expected; };
+    const Case cases[] = {
+        {"42", 42}, {"  -17abc", -17}, {"+5", 5}, {"abc", 0}, {"", 0}, {"- 5", 0}, {"\t\n9", 9},
+        {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}, {"1.9", 1}, {"1e5", 1},
+        {1.9, 1}, {-1.9, -1}, {1e12, INT_MAX}, {-1e12, INT_MIN}, {true, 1}, {false, 0},
+        {QJsonValue::Null, 0}, {QJsonArray{5}, 0}, {QJsonObject{}, 0}, {QJsonValue::Undefined, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QJsonDocument(QJsonArray{c.v}).toJson(QJsonDocument::Compact).toStdString());
+        EXPECT_EQ(intOfValue(c.v), c.expected);
+    }
 }
 
 } // namespace zc::test

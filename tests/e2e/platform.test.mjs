@@ -1,0 +1,66 @@
+// The X11 platform layer on a real X server: screens in bottom-left points,
+// the window list front to back, and the shared-memory screenshot.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
+import { BIN, startX, stopX, sampleWindows, xdotool } from './lib.mjs';
+
+const PROBE = join(BIN, 'zc_probe');
+const probe = (x, args = [], env = {}) =>
+  JSON.parse(execFileSync(PROBE, args, { env: { ...x.env, ...env }, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }));
+
+test('window list, front to back, with bounds, names and owners', async () => {
+  const x = await startX({ width: 1440, height: 900 });
+  try {
+    const ids = await sampleWindows(x, [
+      { x: 10, y: 20, w: 300, h: 200, color: '#ff0000', title: 'back' },
+      { x: 100, y: 120, w: 400, h: 300, color: '#00ff00', title: 'front 中文' },
+    ]);
+    xdotool(x, 'windowraise', ids[1]);
+    const seen = probe(x, ['--grab', '150,150,20,20']);
+    const ours = seen.windows.filter((w) => ids.includes(w.id));
+    assert.deepEqual(ours.map((w) => w.name), ['front 中文', 'back']);
+    assert.deepEqual(ours.map((w) => w.bounds), [[100, 120, 400, 300], [10, 20, 300, 200]]);
+    for (const w of ours) {
+      assert.equal(w.layer, 0);
+      assert.equal(w.sharing, 1);
+      assert.ok(w.pid > 0);
+      assert.equal(w.owner, 'zc_testwin');
+    }
+    assert.deepEqual(seen.grab, { width: 20, height: 20, scale: 1, centre: '#00ff00', topLeft: '#00ff00' });
+    xdotool(x, 'windowraise', ids[0]);
+    assert.deepEqual(probe(x).windows.filter((w) => ids.includes(w.id)).map((w) => w.name), ['back', 'front 中文']);
+    xdotool(x, 'windowunmap', '--sync', ids[0]);
+    assert.deepEqual(probe(x).windows.filter((w) => ids.includes(w.id)).map((w) => w.name), ['front 中文']);
+  } finally {
+    await stopX(x);
+  }
+});
+
+test('two monitors: frames in bottom-left points, pointer, and a grab on the second', async () => {
+  const x = await startX({ width: 3360, height: 1080, monitors: [{ x: 0, y: 0, w: 1440, h: 900 }, { x: 1440, y: 0, w: 1920, h: 1080 }] });
+  try {
+    await sampleWindows(x, [{ x: 2000, y: 500, w: 100, h: 100, color: '#0000ff', title: 'second' }]);
+    xdotool(x, 'mousemove', 1500, 100);
+    const seen = probe(x, ['--grab', '2040,540,20,20']);
+    assert.deepEqual(seen.screens, [{ frame: [0, 0, 1440, 900], scale: 1 }, { frame: [1440, -180, 1920, 1080], scale: 1 }]);
+    assert.deepEqual(seen.mouse, [1500, 800]);
+    assert.equal(seen.grab.centre, '#0000ff');
+  } finally {
+    await stopX(x);
+  }
+});
+
+test('scale 2: points in, full pixel resolution out', async () => {
+  const x = await startX({ width: 1920, height: 1080 });
+  try {
+    await sampleWindows(x, [{ x: 200, y: 200, w: 200, h: 200, color: '#ff00ff', title: 'hidpi' }]);
+    const seen = probe(x, ['--grab', '100,100,50,50'], { QT_SCALE_FACTOR: '2' });
+    assert.deepEqual(seen.screens, [{ frame: [0, 0, 960, 540], scale: 2 }]);
+    assert.deepEqual([seen.grab.width, seen.grab.height, seen.grab.scale], [100, 100, 2]);
+    assert.equal(seen.grab.topLeft, '#ff00ff'); // point (100,100) is pixel (200,200)
+  } finally {
+    await stopX(x);
+  }
+});

@@ -1,0 +1,48 @@
+// Prints what the X11 platform layer sees, as JSON: the screens, the pointer,
+// the window list and, with "--grab x,y,w,h" (global top-left points), the
+// size, scale and centre pixel of a screenshot of that rectangle.
+#include "platform/X11Platform.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+using namespace zc;
+
+static QJsonArray rectJson(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    X11Platform x11;
+    x11.install();
+    Platform& p = platform();
+
+    QJsonObject out;
+    QJsonArray screens;
+    for (const ScreenInfo& s : p.screens->screens())
+        screens.append(QJsonObject{{"frame", rectJson(s.frame)}, {"scale", s.backingScale}});
+    out["screens"] = screens;
+    const QPointF m = p.screens->mouseLocation();
+    out["mouse"] = QJsonArray{m.x(), m.y()};
+    QJsonArray windows;
+    for (const WindowInfo& w : p.windowList->onScreenWindows())
+        windows.append(QJsonObject{{"id", qint64(w.windowNumber)}, {"layer", w.layer}, {"bounds", rectJson(w.bounds)},
+                                   {"name", w.hasName ? QJsonValue(w.name) : QJsonValue()},
+                                   {"sharing", w.sharingState}, {"pid", w.ownerPid}, {"owner", w.ownerName}});
+    out["windows"] = windows;
+    const QStringList args = app.arguments();
+    const int g = args.indexOf(QStringLiteral("--grab"));
+    if (g >= 0 && g + 1 < args.size()) {
+        const QStringList f = args[g + 1].split(u',');
+        const QImage img = p.screenshooter->capture(QRectF(f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble()));
+        const QColor c = img.isNull() ? QColor() : img.pixelColor(img.width() / 2, img.height() / 2);
+        out["grab"] = QJsonObject{{"width", img.width()}, {"height", img.height()}, {"scale", img.devicePixelRatio()},
+                                  {"centre", c.name()}, {"topLeft", img.isNull() ? QString() : img.pixelColor(0, 0).name()}};
+    }
+    printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
+    return 0;
+}

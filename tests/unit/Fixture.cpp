@@ -4,7 +4,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QDateTime>
+#include <cstdlib>
 
 namespace zc::test {
 
@@ -36,9 +36,9 @@ void PlatformTest::TearDown()
 
 TempDir::TempDir()
 {
-    m_dir = QDir::tempPath() + QStringLiteral("/zc-unit-") + QString::number(qint64(QDateTime::currentMSecsSinceEpoch()))
-        + QStringLiteral("-") + QString::number(quintptr(this));
-    QDir().mkpath(m_dir);
+    // mkdtemp: unique even across test processes started in the same millisecond.
+    QByteArray tmpl = (QDir::tempPath() + QStringLiteral("/zc-unit-XXXXXX")).toLocal8Bit();
+    m_dir = QString::fromLocal8Bit(mkdtemp(tmpl.data()));
 }
 
 TempDir::~TempDir() { QDir(m_dir).removeRecursively(); }

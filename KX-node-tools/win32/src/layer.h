@@ -16,13 +16,14 @@ namespace kxwin32 {
 std::string Narrow(const WCHAR* text);
 std::u16string Widen(std::string_view bytes);
 
-// Absolute form of a path, relative ones taken against the working directory.
+// Absolute form of a path, relative ones taken against the working directory,
+// with "." and ".." resolved as Windows does.
 std::string Absolute(const std::string& path);
 
 // Children always start from an argument vector, through the PATH search for a
-// bare name, with stdin and stdout on /dev/null (unless a pipe is given), no
-// inherited descriptors beyond 0-2, default signal handling and an empty mask.
-// Returns the pid, or -1 with errno set.
+// bare name: stdin on /dev/null, stdout on /dev/null or the given pipe, stderr
+// ours (or /dev/null when capturing), no other descriptor inherited, default
+// signal handling and an empty signal mask. Returns the pid, or -1 with errno.
 pid_t Spawn(const std::vector<std::string>& argv, bool newSession, int stdoutFd = -1);
 
 // Waits for a child in a small detached thread so that a child we do not wait

@@ -79,17 +79,39 @@ std::u16string Widen(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// "." and ".." resolved and repeated slashes folded, by the text alone.
+std::string Normalized(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
+}  // namespace
+
 std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
+  if (!path.empty() && path[0] == '/') return Normalized(path);
   std::string cwd(PATH_MAX, '\0');
   while (!getcwd(cwd.data(), cwd.size())) {
-    if (errno != ERANGE || cwd.size() > (1u << 20)) return "/" + path;
+    if (errno != ERANGE || cwd.size() > (1u << 20)) return Normalized("/" + path);
     cwd.resize(cwd.size() * 2);
   }
   cwd.resize(cwd.find('\0'));
-  if (path.empty()) return cwd;
-  if (cwd.back() != '/') cwd += '/';
-  return cwd + path;
+  return Normalized(cwd + "/" + path);
 }
 
 }  // namespace kxwin32

@@ -1,0 +1,60 @@
+// What the shared add-on tests need, on Windows (run under wine): the real
+// Win32 clipboard filled by a helper of ours, the real service control
+// manager, and a test installer of ours.
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+const readJsonLines = (file) =>
+  fs.existsSync(file) ? fs.readFileSync(file, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)) : [];
+
+const STOPPED_SERVICE = 'KxStoppedService';
+
+export async function setUp() {
+  const addonPath = process.env.KX_ADDON;
+  const helpers = process.env.KX_HELPERS;
+  if (!addonPath || !helpers) throw new Error('KX_ADDON and KX_HELPERS name the add-on and the test helpers');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kx-addon-'));
+  const helper = (name) => path.join(helpers, name);
+  // A service that exists and is stopped (its program does not even exist).
+  const sc = (...args) => spawnSync('sc', args, { encoding: 'utf8', timeout: 60000 });
+  sc('delete', STOPPED_SERVICE);
+  const created = sc('create', STOPPED_SERVICE, 'binpath=', 'C:\\windows\\kx-no-such-program.exe');
+  if (created.status !== 0) throw new Error(`sc create: ${created.stdout}${created.stderr}`);
+  return {
+    platform: 'win32',
+    addonPath,
+    helpers,
+    dir,
+    samplePaths: {
+      ascii: 'C:\\Users\\user\\Documents\\report 2024.txt',
+      nonAscii: 'C:\\Users\\user\\Grüße – naïve café\\文件 ñ.txt',
+      emoji: 'C:\\Users\\user\\😀 smile\\🎉 party 👩‍👩‍👧.png',
+    },
+    // Wine's service manager runs PlugPlay.
+    runningServices: ['PlugPlay'],
+    stoppedServices: [STOPPED_SERVICE, 'KxNoSuchService'],
+    setClipboardFiles: (paths) => execFileSync(helper('kx-set-clipboard-files.exe'), paths, { encoding: 'utf8', timeout: 30000 }),
+    setClipboardText: (text) => execFileSync(helper('kx-set-clipboard-files.exe'), ['text', text], { encoding: 'utf8', timeout: 30000 }),
+    newInstaller() {
+      const instDir = fs.mkdtempSync(path.join(dir, 'installer ü 😀-'));  // the path crosses as UTF-16 too
+      const exe = path.join(instDir, 'kx-test-installer.exe');
+      fs.copyFileSync(helper('kx-test-installer.exe'), exe);
+      return { path: exe, dir: instDir, log: () => readJsonLines(path.join(instDir, 'installer-log.jsonl')) };
+    },
+    entryPoints() {
+      const run = spawnSync(helper('kx-entry-points.exe'), [addonPath], { encoding: 'utf8', timeout: 30000 });
+      if (run.status !== 0) throw new Error(`kx-entry-points: ${run.stderr}`);
+      return JSON.parse(run.stdout);
+    },
+    fakeHost(args) {
+      const run = spawnSync(helper('kx-fake-host.exe'), [addonPath, ...args], { encoding: 'utf8', timeout: 30000, cwd: helpers });
+      return { status: run.status, report: run.stdout ? JSON.parse(run.stdout) : null, stderr: run.stderr };
+    },
+    async tearDown() {
+      sc('delete', STOPPED_SERVICE);
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,14 +1,32 @@
 #pragma once
 // The borderless window that covers the captured screen while the user
 // chooses and annotates a region. One per process (shareInstance).
+#include "canvas/CaptureView.h"
 #include "editor/RequestValues.h"
+#include "platform/Platform.h"
 
+#include <QColor>
+#include <QCursor>
+#include <QImage>
+#include <QList>
+#include <QMap>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
 
+#include <map>
+#include <string>
+
+class QLabel;
+class QTimer;
+
 namespace zc {
+
+// Controls of the toolbar and the colour bar, made when the bars are built.
+class SpecialNSButton;
+class NSMyPopUpButton;
+class NSColorButton;
 
 // Base64 JPEG data of the last finished or saved region.
 extern QString g_strCaptureContent;
@@ -16,18 +34,74 @@ extern bool g_bScreenRecordPermitted;
 // The screenshot of the current grab.
 extern QImage g_pScreenImage;
 
+// The request parameters' process-wide texts and language (English while
+// g_bEnglish is set; Chinese at start).
+extern bool g_bEnglish;
+extern QString g_strPrepareStart;     // start button of the preparation window
+extern QString g_strPrepareTitle;     // title line of the preparation window
+extern QString g_strPrepareHint1;
+extern QString g_strPrepareHint2;
+extern QString g_strSavePanelMessage; // message of the save panel
+
+// The 22 names of the toolbar elements, in table order.
+extern const QStringList g_toolKeys;
+
+// Tool key (UTF-8) to visibility; 1 is shown, anything else or no entry is
+// not shown.
+extern std::map<std::string, int> ToolVisibilityMap;
+void SetToolEnabled(const QString& key, int value);
+bool IsToolEnabled(const QString& key);
+// The visibility each tool key gets when the window is built.
+void setToolVisibilityDefaults();
+
+// Host images of the toolbar elements: image key (a tool key, with "_hov"
+// for the hover image) to two sources; a source holding ".png" is a file
+// path, any other is base64 image data.
+struct ToolImageSources {
+    QString first;
+    QString second;
+};
+extern std::map<std::string, ToolImageSources> ToolImageTable;
+
+// A host image; images made from base64 data are marked flipped (drawn
+// with their origin at the top left).
+struct ToolImage {
+    QImage image;
+    bool flipped = false;
+    bool isNull() const { return image.isNull(); }
+};
+ToolImage LoadToolImage(const QString& key, bool hover, bool second);
+bool IsExtButtonKey(const QString& key);
+
 class CaptureWindow : public QWidget {
     Q_OBJECT
 public:
     static CaptureWindow* shareInstance();
 
+    // Set-up.
+    bool canBecomeKeyWindow() const { return true; }
+    // The window's frame in global bottom-left points; the canvas keeps its
+    // place at the window's bottom left. No animation is offered.
+    void setFrame(const QRectF& frame, bool display, bool animate = false);
+    void initCaptureParams(const QJsonObject& object);
+    // 0x00BBGGRR, red in the low byte, as an opaque colour; the top byte
+    // plays no part.
+    static QColor int2NSColor(int value);
+
     // Request parameters.
     void setCaptureParam(const Request& request);
+    void setMoreParam(const QString& item);
 
     // Capture.
     void doCapture();
     void reset();
     QImage screenShot();
+
+    // Bars and tools.
+    void setToolbarShow(bool show);
+    void setColorbarShow(bool show);
+    void clearToolBorder();
+    void setUndoState();
 
     // Finish and cancel.
     void onCancel();
@@ -42,18 +116,92 @@ public:
     void tryTestCapture();
     QString preWindowTitleString() const;
 
-    // Fields read by the result report.
-    QRectF rectScreen;            // frame of the captured screen, global bottom-left
-    float screenHeightDiff = 0;
-    QRectF captureWindowRect;     // the region, window coordinates
-    QString m_savePath;           // null: no result file
-    QString m_strFinishBtnName;
-    QObject* m_savePanel = nullptr; // set while the save panel is open
+    CaptureView* myView = nullptr;       // the canvas that fills the window
+    QRectF rectScreen;                   // frame of the captured screen, global bottom-left
+    float screenHeightDiff = 0;          // primary screen's height minus the captured screen's
+    QRectF captureWindowRect;            // the region, window coordinates
+    QRectF oldRect;                      // the region when a move or resize began
+    QPointF startLocation;               // where the current drag began
+    QPointF currentLocation;             // last pointer position
+    bool dragEffective = false;
+    int dragDirection = 0;               // handle being dragged: 0-7, 8 inside, -1 outside
+    QPointF ptLefttop;
+    QPointF ptRighttop;
+    QPointF ptLeftbottom;
+    QPointF ptRightbottom;
+    bool m_isDraggedWhenCapturing = false;
+    QTimer* m_timer = nullptr;           // follows the pointer while it runs
+    QList<WindowInfo> windowList;        // the window list of the last grab
+    QList<QRectF> m_windowrctList;       // frames of the on-screen windows, front to back
+    QObject* m_savePanel = nullptr;      // set while the save panel is open
+    QString m_savePath;                  // null: no result file
+    QString m_strFinishBtnName;          // key of the button that ended the capture
+    QMap<QString, QString> m_dicTooltips; // tool key to tooltip
 
-    int autoCaptureFlag = 0;
+    QCursor cursorCross;
+    QCursor cursorMove;
+    QCursor cursorLeftRight;
+    QCursor cursorTopBottom;
+    QCursor cursorLeftTop;
+    QCursor cursorLeftBottom;
+    QCursor cursorMosaicSmall;
+    QCursor cursorMosaicMiddle;
+    QCursor cursorMosaicBig;
+
+    QWidget* toolGroundView = nullptr;   // the toolbar
+    QWidget* colorGroundView = nullptr;  // the colour bar
+    QRectF m_toolbarRect;
+    QRectF m_colorbarRect;
+    bool m_isToolbarShow = false;
+    bool m_isColorbarShow = false;
+    int m_toolbarStatus = 0;
+    int m_subtoolbarStatus = 0;
+    bool m_isToolbarMoved = false;
+    bool m_isSubToolbarMoved = false;
+    QPointF tooldragstartLocation;
+    QPointF toolbarOldLocation;
+
+    SpecialNSButton* okButton = nullptr;
+    SpecialNSButton* cancelButton = nullptr;
+    SpecialNSButton* undoButton = nullptr;
+    SpecialNSButton* saveButton = nullptr;
+    SpecialNSButton* textButton = nullptr;
+    SpecialNSButton* arrowButton = nullptr;
+    SpecialNSButton* brushButton = nullptr;
+    SpecialNSButton* glitterButton = nullptr;
+    SpecialNSButton* mosaicButton = nullptr;
+    SpecialNSButton* ellipseButton = nullptr;
+    SpecialNSButton* rectButton = nullptr;
+    SpecialNSButton* logoBtn = nullptr;
+    SpecialNSButton* splitLine = nullptr;
+    SpecialNSButton* splitLine2 = nullptr;
+    SpecialNSButton* splitExt = nullptr;
+    SpecialNSButton* etxBtn1 = nullptr;
+    SpecialNSButton* etxBtn2 = nullptr;
+    SpecialNSButton* etxBtn3 = nullptr;
+    SpecialNSButton* etxBtn4 = nullptr;
+    SpecialNSButton* etxBtn5 = nullptr;
+    SpecialNSButton* etxBtn6 = nullptr;
+    SpecialNSButton* littleButton = nullptr;
+    SpecialNSButton* midButton = nullptr;
+    SpecialNSButton* bigButton = nullptr;
+    NSMyPopUpButton* txtSizeButton = nullptr;
+    SpecialNSButton* txtView = nullptr;
+    NSColorButton* currentColorView = nullptr;
+    QList<QWidget*> colorArr;            // palette swatches in tag order
+    float fullStartPos = 0;
+    float shortStartPos = 0;
+    QLabel* textSizeShow = nullptr;      // the size label of the region
+    bool isUseTextView = false;
+    QWidget* textView = nullptr;         // the in-place text editor
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    CaptureWindow();
+    explicit CaptureWindow(const QRectF& contentRect);
+    void loadCursors();
+    void setBackgroundColor(const QColor& color);
 };
 
 } // namespace zc

@@ -1,5 +1,6 @@
 #include "editor/RequestValues.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -53,5 +54,15 @@ std::optional<QString> textOfValue(const QJsonValue& value)
         return QString::number(value.toDouble(), 'g', 15);
     return std::nullopt;
 }
+
+std::optional<int> requestIntValue(const Request& r, const QString& key)
+{
+    const QJsonValue v = r.value(key);
+    if (v.isDouble() || v.isString() || v.isBool())
+        return intOfValue(v);
+    return std::nullopt;
+}
+
+QStringList barList(const QString& text) { return text.split(u'|', Qt::KeepEmptyParts); }
 
 } // namespace zc

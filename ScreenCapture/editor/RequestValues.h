@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace zc {
@@ -32,5 +33,13 @@ inline std::optional<QString> requestText(const Request& r, const QString& key)
 {
     return r.contains(key) ? textOfValue(r.value(key)) : std::nullopt;
 }
+
+// The int of a key that holds a number, a text or a bool; none for an
+// absent key or a value of another kind (null, array, object).
+std::optional<int> requestIntValue(const Request& r, const QString& key);
+
+// The text split at every "|": an empty text gives one empty item, two
+// neighbouring separators an empty item between them.
+QStringList barList(const QString& text);
 
 } // namespace zc

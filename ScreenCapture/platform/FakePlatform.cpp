@@ -16,6 +16,7 @@ void FakePlatform::install()
     p.focus = this;
     p.system = this;
     p.process = this;
+    p.clipboard = this;
     installPlatform(p);
 }
 

@@ -15,7 +15,7 @@ struct ProcessExit : std::runtime_error {
 
 class FakePlatform : public Screens, public WindowList, public Screenshooter, public SystemLog,
                      public Alerts, public Workspace, public AppFocus, public SystemInfo,
-                     public ProcessControl {
+                     public ProcessControl, public Clipboard {
 public:
     FakePlatform();
     void install();
@@ -37,6 +37,9 @@ public:
     QList<QRectF> captures;
     std::function<void()> resignActive;
     std::function<void()> globalMouseDown;
+    int clipboardClears = 0;
+    QList<QByteArray> clipboardWrites; // every image written, JPEG data
+    QByteArray clipboardImage;         // what the clipboard holds now
 
     QList<ScreenInfo> screens() override { return screenList; }
     QPointF mouseLocation() override { return mouse; }
@@ -50,6 +53,13 @@ public:
     void onGlobalLeftMouseDown(std::function<void()> h) override { globalMouseDown = std::move(h); }
     bool needsScreenRecordingTest() override { return needsTest; }
     [[noreturn]] void exit(int status) override { throw ProcessExit(status); }
+    void clearContents() override { ++clipboardClears; clipboardImage.clear(); }
+    bool writeImage(const QByteArray& jpegData) override
+    {
+        clipboardWrites << jpegData;
+        clipboardImage = jpegData;
+        return true;
+    }
 };
 
 } // namespace zc

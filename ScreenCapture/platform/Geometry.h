@@ -4,6 +4,9 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <climits>
+#include <cmath>
+
 namespace zc {
 
 // A y-up rectangle inside a space of the given height, as a y-down one (and
@@ -23,6 +26,19 @@ inline QPointF flipPoint(const QPointF& p, qreal spaceHeight)
 inline bool pointInRect(const QPointF& p, const QRectF& r)
 {
     return p.x() >= r.x() && p.x() < r.x() + r.width() && p.y() >= r.y() && p.y() < r.y() + r.height();
+}
+
+// A value truncated toward zero to an int, as a C cast does, held to the int
+// range (and 0 for NaN) so that no value is out of reach.
+inline int truncInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= double(INT_MAX))
+        return INT_MAX;
+    if (v <= double(INT_MIN))
+        return INT_MIN;
+    return int(v);
 }
 
 } // namespace zc

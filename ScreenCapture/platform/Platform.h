@@ -5,6 +5,7 @@
 // screens and the pointer in global points with the origin at the bottom left
 // of the primary screen, y upward; the window list and screenshots in global
 // top-left points.
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QPointF>
@@ -105,6 +106,20 @@ public:
     virtual bool needsScreenRecordingTest() = 0;
 };
 
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // Empties the general clipboard.
+    virtual void clearContents() = 0;
+    // Puts an image, given as JPEG data, on the clipboard; it stays there
+    // after this process has ended, until another client copies something.
+    // False when it could not be placed.
+    virtual bool writeImage(const QByteArray& jpegData) = 0;
+    // Gets ready for a write that is likely to follow, so that the write
+    // itself is quick; optional.
+    virtual void prepare() {}
+};
+
 class ProcessControl {
 public:
     virtual ~ProcessControl() = default;
@@ -122,6 +137,7 @@ struct Platform {
     AppFocus* focus = nullptr;
     SystemInfo* system = nullptr;
     ProcessControl* process = nullptr;
+    Clipboard* clipboard = nullptr;
 };
 
 // The platform in use: the X11 one in the program, a fake in unit tests.

@@ -1,5 +1,7 @@
 #include "platform/X11Platform.h"
 
+#include "platform/X11Clipboard.h"
+
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
@@ -495,6 +497,7 @@ struct X11Platform::Impl {
     X11AppFocus focus;
     X11SystemInfo system;
     X11ProcessControl process;
+    X11Clipboard clipboard;
 };
 
 X11Platform::X11Platform() : d(std::make_unique<Impl>()) {}
@@ -512,6 +515,7 @@ void X11Platform::install()
     p.focus = &d->focus;
     p.system = &d->system;
     p.process = &d->process;
+    p.clipboard = &d->clipboard;
     installPlatform(p);
 }
 

@@ -1,13 +1,20 @@
 // ZaveloCapture: one screen capture per process, started by the host with a
 // launch argument; the outcome is the result file and the exit status.
+#include "platform/X11Clipboard.h"
 #include "platform/X11Platform.h"
 #include "shell/AppDelegate.h"
 
 #include <QApplication>
 #include <QTimer>
 
+#include <cstring>
+
 int main(int argc, char* argv[])
 {
+    // The clipboard's serving child: plain xcb, no Qt application.
+    if (argc > 1 && std::strcmp(argv[1], zc::ServeClipboardArgument) == 0)
+        return zc::serveClipboardMain();
+
     // The editor speaks X11 (window list, shared-memory grab, focus).
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);

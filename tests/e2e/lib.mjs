@@ -11,7 +11,7 @@ export const BIN = process.env.ZC_BIN_DIR ?? new URL('../../build/bin', import.m
 export const CAPTURE = join(BIN, 'ZaveloCapture');
 export const TESTWIN = join(BIN, 'zc_testwin');
 
-async function waitFor(pred, ms, what) {
+export async function waitFor(pred, ms, what) {
   const end = Date.now() + ms;
   while (Date.now() < end) {
     if (await pred()) return;
@@ -69,6 +69,26 @@ export async function sampleWindows(x, specs, { frameless = true } = {}) {
   proc.stdout.on('data', (d) => { out += d; });
   await waitFor(() => out.includes('\n'), 10000, 'sample windows');
   return out.trim().split(' ').slice(1).map(Number);
+}
+
+// Starts a window manager (openbox) on the display; resolves once it manages.
+export async function startWindowManager(x) {
+  const proc = spawn('openbox', [], { env: x.env, stdio: 'ignore' });
+  x.pids.push(proc.pid);
+  await waitFor(() => {
+    try {
+      return /window id/.test(execFileSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: x.env, encoding: 'utf8' }));
+    } catch { return false; }
+  }, 10000, 'window manager');
+  return proc;
+}
+
+// Whether a process runs: not gone and not a zombie waiting for its reaper.
+export function alive(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
+  } catch { return false; }
 }
 
 export function xdotool(x, ...args) {

@@ -1,0 +1,142 @@
+#pragma once
+// The one view of the capture window: the frozen images of the grab, the
+// region with its eight handles, the shapes and the capture state. It
+// composes every frame and answers the screen questions of the editor. It
+// handles no input: mouse and key events go on to the window.
+//
+// Coordinates are the view's: points, origin at the bottom left of the
+// captured screen, y upward.
+#include "canvas/BuildSwitches.h"
+#include "canvas/Records.h"
+#include "platform/Painting.h"
+
+#include <QBrush>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <array>
+
+namespace zc {
+
+class CaptureView : public QWidget {
+    Q_OBJECT
+public:
+    // The frame passed in is not used: the view takes the size of the screen
+    // under the pointer.
+    explicit CaptureView(const QRectF& frame, QWidget* parent = nullptr);
+
+    // Composes the whole frame into the current graphics context.
+    void drawRect(const QRectF& dirtyRect);
+    // A click acts even while the window is not key.
+    bool acceptsFirstMouse() const { return true; }
+
+    // The frame in the parent's y-up coordinates.
+    QRectF frame() const { return m_frame; }
+    void setFrame(const QRectF& frame);
+    // Places the view again after its parent changed its height, so that
+    // the frame keeps its distance from the parent's bottom.
+    void placeInParent();
+    void setNeedsDisplay(bool needed)
+    {
+        if (needed)
+            update();
+    }
+
+    // rectScreen = (0, 0, width, height) of the rectangle; the frame too.
+    void setScreenRect(const QRectF& rect);
+    // Drops the shapes and the re-selection state.
+    void reset();
+    // The magnifier's point and whether it is shown; no redisplay.
+    void setImagePaint(const QPointF& point, bool needDraw);
+    QRectF getDrawRect() const { return drawingRect; }
+    // No region, no handles; no redisplay.
+    void resetDrawImageRect();
+    // The region, and the handle rectangles around it; no redisplay. The
+    // handle paths follow at the next frame.
+    void setDrawImageRect(const QRectF& rect);
+    void setDrawDragPoints(bool show);
+
+    // All four edges count as inside.
+    static bool NSPointInRectOwn(const QPointF& point, const QRectF& rect);
+    // The frame (global bottom-left) of the screen for the point: the first
+    // screen that holds it, else the first screen.
+    QRectF getScreensRect(bool check, const QPointF& point) const;
+    void setScreenScale(const QPointF& point);
+    // Height of the primary screen minus that of the screen for the point.
+    float getScreenHeightDiff(const QPointF& point) const;
+    // 0-7 a handle, 8 inside the region, -1 outside; on the paths of the
+    // last frame.
+    int isInDragPoints(const QPointF& point) const;
+
+    static bool isEnableRedrawShape() { return switches::enableRedrawShape; }
+    static bool isEnableMosaiBottom() { return switches::enableMosaicBottom; }
+    static bool isEnableShiftEx() { return switches::enableShiftEx; }
+    static bool isEnableExtBtns() { return switches::isEnableExtBtns; }
+    static bool isEnableWatermark() { return switches::isEnableWatermark; }
+
+    // The dimmed strips around the region when only the outside is dimmed:
+    // the whole screen for a region narrower than one point, else the
+    // strips that have an area.
+    static QList<QRectF> dimStrips(const QRectF& region, const QSizeF& screen);
+
+    // Shapes: the current shape back to "nothing in progress"; drawing of
+    // the committed shapes and of the current one.
+    void resetCurrPen();
+    void drawHistory(int mode);
+    void drawCurrent();
+
+    // Overlays drawn last: the size label and the magnifier.
+    void DrawSizeBox();
+    void drawImagePaint();
+
+    // Fields.
+    QRectF drawingRect;            // the selected or proposed region
+    QRectF rectScreen;             // (0, 0, W, H) of the captured screen
+    QRectF trackingArea;           // where pointer moves are followed (global)
+    bool drawDragPoints = false;   // the handles are shown
+    BezierPath rectPath{1.5};      // the selection outline as last drawn
+    std::array<BezierPath, 8> dragPath; // the handle ovals as last drawn
+    std::array<QRectF, 8> dragRect;     // the handle rectangles, 6 x 6
+    BezierPath drawCommentPath;    // scratch path of the outlines and overlays
+    QList<DrawShape> arrayShapes;  // the committed shapes, in commit order
+    QPointF m_currPoint;           // the magnifier's point
+    bool m_drawImagePaint = false; // the magnifier is shown
+    std::array<QRectF, 8> dragShapeRect; // handles of a re-selected shape
+
+    // Properties.
+    bool isDrawCurrent = false;    // the frame shows currentImage with the shapes baked in
+    bool m_isForNew = false;
+    bool m_isForOldBlack = false;
+    bool enableShiftEx = false;
+    bool enableMosaicBottom = false;
+    bool enableRedrawShape = false;
+    bool isCurrentImgMosaic = false;
+    bool drawTracker = false;
+    bool isSelectOldShape = false;
+    bool isReDrawingShape = false;
+    int selectShapeIndex = 0;
+    int m_nDragIndex = 0;
+    int captureState = 0;          // 0 idle, 1 choosing, 2 chosen, 3 moving, 4 resizing, 5-11 tools
+    int backDrawType = 1;          // 1 dims the whole screen first, else only around the region
+    QPointer<QWidget> textView;    // the text entry box of the window
+    QImage originImage;            // the frozen screenshot, W x H points
+    QImage currentImage;           // the working image with the committed shapes
+    QImage darkImage;              // the dimmed screenshot
+    QImage mosaicImage;            // the pixelated screenshot
+    QBrush mosaicColor;            // pattern of mosaicImage; no brush when none
+    QImage colorImage;             // the screenshot's pixels for the colour readout
+    CaptureParam captureParam;
+    DrawShape currShape;           // the shape in progress (type 8: none)
+    double m_screenScale = 0.0;    // pixels per point of the captured screen
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRectF m_frame;
+};
+
+} // namespace zc

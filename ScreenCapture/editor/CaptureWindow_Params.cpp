@@ -1,0 +1,280 @@
+// A request applied to the editor: its records, the process-wide texts and
+// tooltips in the request's language, and the host's extension items.
+#include "editor/CaptureWindow.h"
+
+#include "canvas/BuildSwitches.h"
+#include "canvas/ProductSites.h"
+#include "shell/AppDelegate.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace zc {
+
+bool g_bEnglish = false;
+QString g_strPrepareStart = QStringLiteral("开始截图");
+QString g_strPrepareTitle = QStringLiteral("Zavelo截图[") + productHost() + u']';
+QString g_strPrepareHint1 = QStringLiteral("请先调整窗口将需要截图的区域显示出来，");
+QString g_strPrepareHint2 = QStringLiteral("再点击截图按钮开始截图...");
+QString g_strSavePanelMessage = QStringLiteral("请选择要保存到的目录");
+
+namespace {
+
+struct Tooltip {
+    const char* key;
+    const char* chinese;
+    const char* english;
+};
+
+// In the order of the first twelve items of SetToolbarText.
+const Tooltip kTooltips[] = {
+    {"rectangle", "矩形工具", "Rectangle"}, {"circle", "椭圆工具", "Circle"},
+    {"arrow", "箭头工具", "Arrow"},         {"brush", "画刷工具", "Brush"},
+    {"glitter", "荧光笔工具", "Glitter"},   {"mosaic", "马赛克工具", "Mosaic"},
+    {"text", "文字工具", "Text"},           {"undo", "撤销", "Undo"},
+    {"save", "保存", "Save"},               {"exit", "结束截图", "Exit"},
+    {"finish", "完成截图", "Finish"},       {"finish_text", "完成", "Finish"},
+};
+
+// Items 12 to 16 of SetToolbarText.
+QString* const kTexts[] = {&g_strPrepareStart, &g_strPrepareTitle, &g_strPrepareHint1, &g_strPrepareHint2,
+                           &g_strSavePanelMessage};
+
+void applyDefaultTexts(bool english)
+{
+    if (english) {
+        g_strPrepareStart = QStringLiteral("Start Capture");
+        g_strPrepareTitle = QStringLiteral("Morvane[") + productHostEnglish() + u']';
+        g_strPrepareHint1 = QStringLiteral("Please adjust the window to show the area,");
+        g_strPrepareHint2 = QStringLiteral("then click the button to start capture...");
+        g_strSavePanelMessage = QStringLiteral("Please select the directory to save to");
+    } else {
+        g_strPrepareStart = QStringLiteral("开始截图");
+        g_strPrepareTitle = QStringLiteral("Zavelo截图[") + productHost() + u']';
+        g_strPrepareHint1 = QStringLiteral("请先调整窗口将需要截图的区域显示出来，");
+        g_strPrepareHint2 = QStringLiteral("再点击截图按钮开始截图...");
+        g_strSavePanelMessage = QStringLiteral("请选择要保存到的目录");
+    }
+}
+
+void applyDefaultTooltips(QMap<QString, QString>& tooltips, bool english)
+{
+    for (const Tooltip& t : kTooltips)
+        tooltips[QString::fromLatin1(t.key)] = QString::fromUtf8(english ? t.english : t.chinese);
+}
+
+// Items 0-11 are the tooltips, 12-16 the five texts, 17-22 the tooltips of
+// the extension buttons; a list takes effect only as far as it is whole.
+// False when the list is too short to set the tooltips.
+bool applyToolbarText(QMap<QString, QString>& tooltips, const QStringList& items)
+{
+    const qsizetype n = items.size();
+    if (n < 12)
+        return false;
+    for (int i = 0; i < 12; ++i)
+        tooltips[QString::fromLatin1(kTooltips[i].key)] = items[i];
+    if (n >= 17) {
+        for (int i = 0; i < 5; ++i)
+            *kTexts[i] = items[12 + i];
+    }
+    if (n >= 23) {
+        for (int i = 0; i < 6; ++i)
+            tooltips[QStringLiteral("extbtn%1").arg(i + 1)] = items[17 + i];
+    }
+    return true;
+}
+
+void applyPictureTypeEx(WatermarkPictureStr& picture, const QStringList& items)
+{
+    if (items.size() < 6)
+        return;
+    picture.nShowType = intOfText(items[0]);
+    picture.nMinWidth = intOfText(items[1]);
+    picture.nMinHeight = intOfText(items[2]);
+    picture.nMaxWidth = intOfText(items[3]);
+    picture.nMaxHeight = intOfText(items[4]);
+    picture.nShowOffset = intOfText(items[5]);
+    if (items.size() >= 7)
+        picture.nWidthInterval = intOfText(items[6]);
+    if (items.size() >= 8)
+        picture.nHeightInterval = intOfText(items[7]);
+}
+
+[[maybe_unused]] void applyTextTypeEx(WatermarkTextStr& text, const QStringList& items)
+{
+    if (items.size() < 10)
+        return;
+    text.nShowType = intOfText(items[0]);
+    text.nMinWidth = intOfText(items[1]);
+    text.nMinHeight = intOfText(items[2]);
+    text.nVerticalInterval = intOfText(items[3]);
+    text.nOffset = intOfText(items[4]);
+    text.nFontSize = intOfText(items[5]);
+    text.nIsBold = intOfText(items[6]);
+    text.nTextWidth = intOfText(items[7]);
+    text.nTextHeight = intOfText(items[8]);
+    // Alpha, red, green, blue, each 0-255.
+    const QStringList argb = items[9].split(u',');
+    if (argb.size() >= 4)
+        text.colorText = QColor::fromRgbF(intOfText(argb[1]) / 255.0f, intOfText(argb[2]) / 255.0f,
+                                          intOfText(argb[3]) / 255.0f, intOfText(argb[0]) / 255.0f);
+    text.nHorizonInterval = 150;
+    text.nAngle = -30;
+    if (items.size() >= 12)
+        text.nHorizonInterval = intOfText(items[11]);
+    if (items.size() >= 11)
+        text.nAngle = intOfText(items[10]);
+}
+
+// The indices i < count for which the request holds a key "more_ext<i>"
+// (i in plain decimal), ascending. Going over the request's own keys gives
+// the same items as counting up to the count, without walking a count of
+// billions.
+QList<int> moreExtIndices(const Request& request, int count)
+{
+    static const QString prefix = QStringLiteral("more_ext");
+    QList<int> indices;
+    if (count <= 0)
+        return indices;
+    for (auto it = request.begin(); it != request.end(); ++it) {
+        const QString key = it.key();
+        if (!key.startsWith(prefix))
+            continue;
+        const QString digits = key.mid(prefix.size());
+        bool ok = false;
+        const int i = digits.toInt(&ok);
+        if (ok && i >= 0 && i < count && digits == QString::number(i))
+            indices.append(i);
+    }
+    std::sort(indices.begin(), indices.end());
+    return indices;
+}
+
+} // namespace
+
+void CaptureWindow::setCaptureParam(const Request& request)
+{
+    CaptureParam& param = myView->captureParam;
+    const auto text = [&](const char* key) { return requestText(request, QString::fromLatin1(key)); };
+    const auto number = [&](const char* key) { return requestIntValue(request, QString::fromLatin1(key)); };
+    const auto setInt = [&](const char* key, int& field) {
+        if (const std::optional<int> v = number(key))
+            field = *v;
+    };
+
+    if (!g_bServerMode)
+        m_savePath = text("DataSavePath").value_or(QString());
+    SetToolEnabled(QStringLiteral("glitter"), 1);
+    SetToolEnabled(QStringLiteral("mosaic"), 1);
+    g_bEnglish = false;
+    if (number("Ex") == 1)
+        g_bEnglish = true;
+    setInt("BkDrawType", myView->backDrawType);
+    setInt("Pensize", param.Pensize);
+    setInt("DrawType", param.DrawType);
+    if (const std::optional<int> v = number("Transparent"))
+        param.Transparent = float(*v);
+    if (const std::optional<int> v = number("TrackColor"))
+        param.TrackColor = int2NSColor(*v);
+    if (const std::optional<int> v = number("EditBorderColor"))
+        param.EditBorderColor = int2NSColor(*v);
+    const std::optional<QString> saveName = text("SetSaveName");
+    if (saveName)
+        param.SetSaveName = *saveName;
+    const std::optional<QString> toolbarText = text("SetToolbarText");
+    if (toolbarText)
+        param.SetToolbarText = *toolbarText;
+    const std::optional<QString> logoText = text("SetMagnifierLogoText");
+    if (logoText)
+        param.SetMagnifierLogoText = *logoText;
+    if constexpr (!switches::isEnableWatermark) {
+        if (const std::optional<QString> v = text("SetWatermarkPictureTypeEx"))
+            applyPictureTypeEx(*g_pWatermarkPicture, barList(*v));
+    } else {
+        if (const std::optional<QString> v = text("SetWatermarkTextTypeEx"))
+            applyTextTypeEx(*g_pWatermarkText, barList(*v));
+    }
+    const bool tooltipsSet = toolbarText && applyToolbarText(m_dicTooltips, barList(*toolbarText));
+    const std::optional<QString> moreInfo = text("MoreInfo");
+    if (moreInfo)
+        setMoreParam(*moreInfo);
+    if (const std::optional<int> count = number("more_ext_count")) {
+        for (int i : moreExtIndices(request, *count)) {
+            if (const std::optional<QString> item = requestText(request, QStringLiteral("more_ext%1").arg(i)))
+                setMoreParam(*item);
+        }
+    }
+    if (const std::optional<QString> path = text("SetWatermarkPicturePath")) {
+        if (*path != g_pWatermarkPicture->strWatermarkFilepath) {
+            g_pWatermarkPicture->pWatermarkImage = QImage();
+            g_pWatermarkPicture->strWatermarkFilepath = *path;
+        }
+    }
+    g_pWatermarkText->strText = QStringLiteral("");
+    if (const std::optional<QString> v = text("SetWatermarkTextValue"))
+        g_pWatermarkText->strText = *v;
+    if (!logoText) {
+        param.SetMagnifierLogoText = g_bEnglish
+            ? QStringLiteral("Morvane-") + productDomainEnglish()
+            : QStringLiteral(" Zavelo截图  [") + productDomain() + u']';
+    }
+    if (!saveName)
+        param.SetSaveName = g_bEnglish ? QStringLiteral("Morvane_") : QStringLiteral("Zavelo截图_");
+    if (!tooltipsSet) {
+        applyDefaultTexts(g_bEnglish);
+        applyDefaultTooltips(m_dicTooltips, g_bEnglish);
+    }
+    if (moreInfo)
+        param.MoreInfo = *moreInfo;
+    if (const std::optional<QString> v = text("DefaultPath"))
+        param.strDefaultPath = *v;
+    setInt("MosaicType", param.nMosaicType);
+    setInt("AutoCaptureFlag", param.autoCaptureFlag);
+    setInt("HideCurrentWindow", param.hideCurrentWindow);
+    setInt("x", param.xPos);
+    setInt("y", param.yPos);
+    setInt("Width", param.nWidth);
+    setInt("Height", param.nHeight);
+}
+
+void CaptureWindow::setMoreParam(const QString& item)
+{
+    const QStringList parts = item.split(u',');
+    if (parts.size() < 2)
+        return;
+    const int type = intOfText(parts[0]);
+    const QStringList list = barList(parts[1]);
+    if (type == 4) {
+        // Key, source slot, hover, source; a shorter list names no image.
+        if (list.size() < 4)
+            return;
+        const QString& key = list[0];
+        const int slot = intOfText(list[1]);
+        const int hover = intOfText(list[2]);
+        const QString& source = list[3];
+        if (!IsToolEnabled(key))
+            return;
+        const QString imageKey = hover == 1 ? key + QStringLiteral("_hov") : key;
+        const std::string k = imageKey.toUtf8().toStdString();
+        const auto it = ToolImageTable.find(k);
+        if (it == ToolImageTable.end())
+            ToolImageTable.emplace(k, ToolImageSources{source, source});
+        else if (slot == 1)
+            it->second.first = source;
+        else
+            it->second.second = source;
+        return;
+    }
+    if constexpr (switches::isEnableExtBtns) {
+        if (type == 2) {
+            for (const QString& key : list)
+                SetToolEnabled(key, 0);
+        } else if (type == 3) {
+            for (const QString& key : list)
+                if (IsExtButtonKey(key))
+                    SetToolEnabled(key, 1);
+        }
+    }
+}
+
+} // namespace zc

@@ -1,0 +1,44 @@
+// The tool keys and the visibility of the toolbar elements.
+#include "editor/CaptureWindow.h"
+
+namespace zc {
+
+const QStringList g_toolKeys = {
+    QStringLiteral("rectangle"), QStringLiteral("circle"),      QStringLiteral("arrow"),
+    QStringLiteral("brush"),     QStringLiteral("glitter"),     QStringLiteral("mosaic"),
+    QStringLiteral("text"),      QStringLiteral("barsplit1"),   QStringLiteral("undo"),
+    QStringLiteral("save"),      QStringLiteral("exit"),        QStringLiteral("finish"),
+    QStringLiteral("rectsize"),  QStringLiteral("finish_text"), QStringLiteral("barsplit2"),
+    QStringLiteral("extbtn1"),   QStringLiteral("extbtn2"),     QStringLiteral("extbtn3"),
+    QStringLiteral("barsplitext"), QStringLiteral("extbtn4"),   QStringLiteral("extbtn5"),
+    QStringLiteral("extbtn6"),
+};
+
+std::map<std::string, int> ToolVisibilityMap;
+
+static std::string utf8Key(const QString& key) { return key.toUtf8().toStdString(); }
+
+void SetToolEnabled(const QString& key, int value) { ToolVisibilityMap[utf8Key(key)] = value; }
+
+bool IsToolEnabled(const QString& key)
+{
+    const auto it = ToolVisibilityMap.find(utf8Key(key));
+    return it != ToolVisibilityMap.end() && it->second == 1;
+}
+
+void setToolVisibilityDefaults()
+{
+    // The highlighter and the mosaic wait for a request; the caption key
+    // "finish_text" gets no entry.
+    const std::pair<const char*, int> defaults[] = {
+        {"rectangle", 1}, {"circle", 1},  {"arrow", 1},     {"brush", 1},   {"glitter", 0},
+        {"mosaic", 0},    {"text", 1},    {"barsplit1", 1}, {"undo", 1},    {"save", 1},
+        {"exit", 1},      {"finish", 1},  {"extbtn1", 0},   {"extbtn2", 0}, {"extbtn3", 0},
+        {"barsplitext", 0}, {"extbtn4", 0}, {"extbtn5", 0}, {"extbtn6", 0}, {"barsplit2", 1},
+        {"rectsize", 1},
+    };
+    for (const auto& [key, value] : defaults)
+        SetToolEnabled(QString::fromLatin1(key), value);
+}
+
+} // namespace zc

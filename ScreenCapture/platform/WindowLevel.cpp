@@ -1,0 +1,206 @@
+#include "platform/WindowLevel.h"
+
+#include "platform/Platform.h"
+#include "platform/X11Platform.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QList>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace zc {
+
+namespace {
+
+xcb_connection_t* qtConnection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+qreal primaryHeight()
+{
+    if (Screens* s = platform().screens) {
+        const QList<ScreenInfo> list = s->screens();
+        if (!list.isEmpty())
+            return list.first().frame.height();
+    }
+    QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->geometry().height() : 0;
+}
+
+// Keeps the status-level windows of this process above the others. Another
+// client's window that is mapped or restacked at the top level (a child of
+// the root) makes them rise again; windows of other status-level owners are
+// left where they are, so two such programs never fight over the top.
+class LevelKeeper : public QObject, public QAbstractNativeEventFilter {
+public:
+    static LevelKeeper& instance()
+    {
+        static LevelKeeper* keeper = new LevelKeeper;
+        return *keeper;
+    }
+
+    void add(QWidget* w)
+    {
+        for (const QPointer<QWidget>& p : m_windows)
+            if (p == w)
+                return;
+        m_windows << w;
+        w->installEventFilter(this);
+    }
+
+    void raiseAll()
+    {
+        xcb_connection_t* c = qtConnection();
+        if (!c)
+            return;
+        const quint32 above = XCB_STACK_MODE_ABOVE;
+        for (const QPointer<QWidget>& w : m_windows)
+            if (w && w->isVisible())
+                xcb_configure_window(c, xcb_window_t(w->winId()), XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_flush(c);
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show) {
+            auto* w = static_cast<QWidget*>(o);
+            setWindowLevelProperty(quint32(w->winId()), StatusWindowLevel);
+            w->raise();
+        }
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || !m_connection)
+            return false;
+        const auto* ev = static_cast<const xcb_generic_event_t*>(message);
+        xcb_window_t window = XCB_NONE, parent = XCB_NONE;
+        switch (ev->response_type & ~0x80) {
+        case XCB_MAP_NOTIFY: {
+            const auto* m = reinterpret_cast<const xcb_map_notify_event_t*>(ev);
+            window = m->window;
+            parent = m->event;
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(ev);
+            window = c->window;
+            parent = c->event;
+            break;
+        }
+        default:
+            return false;
+        }
+        if (parent != m_root || isOwnWindow(window) || !anyShown() || isStatusLevel(window))
+            return false;
+        raiseAll();
+        return false;
+    }
+
+private:
+    LevelKeeper()
+    {
+        m_connection = qtConnection();
+        if (!m_connection)
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_levelAtom = internAtom("_ZC_WINDOW_LEVEL");
+        // Hear of every top-level map and restack: add SubstructureNotify to
+        // whatever this client already selects on the root.
+        xcb_get_window_attributes_reply_t* attr =
+            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr);
+        const quint32 mask = (attr ? attr->your_event_mask : 0) | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        free(attr);
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    xcb_atom_t internAtom(const char* name)
+    {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(r);
+        return a;
+    }
+
+    bool anyShown() const
+    {
+        for (const QPointer<QWidget>& w : m_windows)
+            if (w && w->isVisible())
+                return true;
+        return false;
+    }
+
+    bool isStatusLevel(xcb_window_t window)
+    {
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, m_levelAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        bool status = false;
+        if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4)
+            status = *static_cast<const quint32*>(xcb_get_property_value(r)) >= quint32(StatusWindowLevel);
+        free(r);
+        return status;
+    }
+
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = XCB_NONE;
+    xcb_atom_t m_levelAtom = XCB_ATOM_NONE;
+    QList<QPointer<QWidget>> m_windows;
+};
+
+} // namespace
+
+QRect qtGeometryForFrame(const QRectF& r)
+{
+    const qreal h0 = primaryHeight();
+    return QRect(qRound(r.x()), qRound(h0 - r.y() - r.height()), qRound(r.width()), qRound(r.height()));
+}
+
+QRectF frameFromQtGeometry(const QRect& g)
+{
+    const qreal h0 = primaryHeight();
+    return QRectF(g.x(), h0 - g.y() - g.height(), g.width(), g.height());
+}
+
+void applyStatusWindowLevel(QWidget* window)
+{
+    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                           | Qt::X11BypassWindowManagerHint);
+    setWindowLevelProperty(quint32(window->winId()), StatusWindowLevel);
+    LevelKeeper::instance().add(window);
+}
+
+void setFrame(QWidget* window, const QRectF& globalBottomLeft)
+{
+    window->setGeometry(qtGeometryForFrame(globalBottomLeft));
+}
+
+void activate(QWidget* window)
+{
+    window->raise();
+    window->activateWindow();
+    xcb_connection_t* c = qtConnection();
+    if (!c || !window->isVisible())
+        return;
+    // The map request went out on this same connection before, so the
+    // server has mapped the window by the time it sees this one.
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
+} // namespace zc

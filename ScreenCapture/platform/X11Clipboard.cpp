@@ -1,0 +1,609 @@
+#include "platform/X11Clipboard.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace zc {
+
+namespace {
+
+// The descriptor on which the serving child gets its data and answers.
+constexpr int ChildChannel = 3;
+// The longest the writer waits for the child to own the clipboard.
+constexpr int HandOverMs = 2000;
+// A transfer in pieces whose requestor stops taking pieces is dropped.
+constexpr int StalledTransferMs = 10000;
+// No image of a screen comes near this; a larger length is a broken channel.
+constexpr quint64 MaxImageBytes = quint64(1) << 30;
+
+qint64 nowMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int remainingMs(qint64 deadline)
+{
+    const qint64 left = deadline - nowMs();
+    return left > 0 ? int(left) : 0;
+}
+
+bool writeAll(int fd, const char* data, size_t size, qint64 deadline)
+{
+    while (size > 0) {
+        const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+        if (n > 0) {
+            data += n;
+            size -= size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return false;
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, remainingMs(deadline)) <= 0)
+            return false;
+    }
+    return true;
+}
+
+// Blocking read of exactly `size` bytes; false at end of file or error.
+bool readAll(int fd, char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = read(fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(r);
+    return a;
+}
+
+// ---------------------------------------------------------------------------
+// The serving child.
+
+class ClipboardServer {
+public:
+    explicit ClipboardServer(xcb_connection_t* c) : m_c(c) {}
+
+    // Atoms and the owner window; false when the server refused.
+    bool setUp()
+    {
+        const char* names[] = {"CLIPBOARD", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "TARGETS", "MULTIPLE",
+                               "TIMESTAMP", "INCR", "ATOM_PAIR", "image/jpeg", "image/png", "_ZC_CLIPBOARD_SAVE"};
+        xcb_intern_atom_cookie_t cookies[std::size(names)];
+        for (size_t i = 0; i < std::size(names); ++i)
+            cookies[i] = xcb_intern_atom(m_c, 0, uint16_t(strlen(names[i])), names[i]);
+        xcb_atom_t* out[] = {&m_clipboard, &m_manager, &m_saveTargets, &m_targets, &m_multiple,
+                             &m_timestamp, &m_incr, &m_atomPair, &m_jpegType, &m_pngType, &m_saveProperty};
+        for (size_t i = 0; i < std::size(names); ++i) {
+            xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(m_c, cookies[i], nullptr);
+            if (!r)
+                return false;
+            *out[i] = r->atom;
+            free(r);
+        }
+
+        const xcb_setup_t* setup = xcb_get_setup(m_c);
+        const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+        m_window = xcb_generate_id(m_c);
+        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_c, 0, m_window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+
+        // Pieces of at most 256 KiB, and never more than a request can carry.
+        const size_t maxRequest = size_t(xcb_get_maximum_request_length(m_c)) * 4;
+        m_chunk = std::min<size_t>(256 * 1024, maxRequest > 1024 ? maxRequest - 512 : 512);
+        return true;
+    }
+
+    void setData(QByteArray jpeg) { m_jpeg = std::move(jpeg); }
+
+    // Owns CLIPBOARD; false when the server refused.
+    bool own()
+    {
+        // Selections are owned from a real server time, which a property
+        // change on our own window tells.
+        xcb_change_property(m_c, XCB_PROP_MODE_APPEND, m_window, m_saveProperty, XCB_ATOM_ATOM, 32, 0, nullptr);
+        xcb_flush(m_c);
+        m_ownTime = XCB_CURRENT_TIME;
+        while (m_ownTime == XCB_CURRENT_TIME) {
+            xcb_generic_event_t* ev = xcb_wait_for_event(m_c);
+            if (!ev)
+                return false;
+            if ((ev->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+                const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+                if (p->window == m_window)
+                    m_ownTime = p->time;
+            }
+            free(ev);
+        }
+
+        xcb_set_selection_owner(m_c, m_window, m_clipboard, m_ownTime);
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, m_clipboard), nullptr);
+        const bool owned = owner && owner->owner == m_window;
+        free(owner);
+        return owned;
+    }
+
+    // Where a clipboard manager runs, asks it to save the two images.
+    void handOverToManager()
+    {
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, m_manager), nullptr);
+        const bool present = owner && owner->owner != XCB_NONE;
+        free(owner);
+        if (!present)
+            return;
+        const xcb_atom_t save[] = {m_jpegType, m_pngType};
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, m_saveProperty, XCB_ATOM_ATOM, 32, 2, save);
+        xcb_convert_selection(m_c, m_window, m_manager, m_saveTargets, m_saveProperty, m_ownTime);
+        xcb_flush(m_c);
+    }
+
+    // Serves until another client owns CLIPBOARD (or a manager saved the
+    // data) and no transfer is under way, or the X server goes away.
+    void run()
+    {
+        const int fd = xcb_get_file_descriptor(m_c);
+        for (;;) {
+            while (xcb_generic_event_t* ev = xcb_poll_for_event(m_c)) {
+                handle(ev);
+                free(ev);
+            }
+            if (xcb_connection_has_error(m_c))
+                return;
+            dropStalledTransfers();
+            if (m_done && m_transfers.empty())
+                return;
+            xcb_flush(m_c);
+            pollfd p{fd, POLLIN, 0};
+            // Without a transfer under way there is nothing to time: the
+            // next event (or the server's end) wakes us.
+            const int r = poll(&p, 1, m_transfers.empty() ? -1 : 500);
+            if (r < 0 && errno != EINTR)
+                return;
+        }
+    }
+
+private:
+    struct Transfer {
+        xcb_window_t requestor;
+        xcb_atom_t property;
+        xcb_atom_t type;
+        QByteArray data;
+        size_t offset;
+        qint64 lastActivity;
+    };
+
+    void handle(xcb_generic_event_t* ev)
+    {
+        switch (ev->response_type & ~0x80) {
+        case 0: { // an error: a requestor that went away
+            const auto* e = reinterpret_cast<xcb_generic_error_t*>(ev);
+            dropTransfersTo(e->resource_id);
+            break;
+        }
+        case XCB_SELECTION_REQUEST:
+            answer(*reinterpret_cast<xcb_selection_request_event_t*>(ev));
+            break;
+        case XCB_SELECTION_CLEAR: {
+            const auto* e = reinterpret_cast<xcb_selection_clear_event_t*>(ev);
+            if (e->selection == m_clipboard) {
+                m_owner = false;
+                m_done = true;
+            }
+            break;
+        }
+        case XCB_SELECTION_NOTIFY: {
+            const auto* e = reinterpret_cast<xcb_selection_notify_event_t*>(ev);
+            // The manager's answer: a property means it saved the data and
+            // answers for the clipboard from now on; none means it could not.
+            if (e->selection == m_manager && e->target == m_saveTargets && e->property != XCB_NONE)
+                m_done = true;
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* e = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+            if (e->state == XCB_PROPERTY_DELETE)
+                nextPiece(e->window, e->atom);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void answer(const xcb_selection_request_event_t& req)
+    {
+        xcb_selection_notify_event_t n;
+        memset(&n, 0, sizeof n);
+        n.response_type = XCB_SELECTION_NOTIFY;
+        n.time = req.time;
+        n.requestor = req.requestor;
+        n.selection = req.selection;
+        n.target = req.target;
+        n.property = XCB_NONE;
+        // Requestors of old pass no property and mean the target's name.
+        const xcb_atom_t property = req.property != XCB_NONE ? req.property : req.target;
+        const bool ours = req.selection == m_clipboard && req.owner == m_window && m_owner
+            && (req.time == XCB_CURRENT_TIME || req.time >= m_ownTime);
+        if (ours) {
+            if (req.target == m_multiple) {
+                if (req.property != XCB_NONE && convertMultiple(req.requestor, req.property))
+                    n.property = property;
+            } else if (convert(req.requestor, req.target, property)) {
+                n.property = property;
+            }
+        }
+        xcb_send_event(m_c, 0, req.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+        xcb_flush(m_c);
+    }
+
+    bool convert(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property)
+    {
+        if (target == m_targets) {
+            const xcb_atom_t list[] = {m_targets, m_multiple, m_timestamp, m_jpegType, m_pngType};
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM, 32,
+                                uint32_t(std::size(list)), list);
+            return true;
+        }
+        if (target == m_timestamp) {
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_INTEGER, 32, 1, &m_ownTime);
+            return true;
+        }
+        if (target == m_jpegType)
+            return sendData(requestor, property, target, m_jpeg);
+        if (target == m_pngType) {
+            const QByteArray& png = pngData();
+            return !png.isEmpty() && sendData(requestor, property, target, png);
+        }
+        return false;
+    }
+
+    // Each (target, property) pair of the requestor's list is converted; a
+    // pair that fails gets None for its property.
+    bool convertMultiple(xcb_window_t requestor, xcb_atom_t property)
+    {
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            m_c, xcb_get_property(m_c, 0, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x10000), nullptr);
+        if (!r || r->format != 32) {
+            free(r);
+            return false;
+        }
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        std::vector<xcb_atom_t> pairs(atoms, atoms + xcb_get_property_value_length(r) / 4);
+        free(r);
+        for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+            if (pairs[i] == m_multiple || pairs[i + 1] == XCB_NONE || !convert(requestor, pairs[i], pairs[i + 1]))
+                pairs[i + 1] = XCB_NONE;
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, requestor, property, m_atomPair, 32,
+                            uint32_t(pairs.size()), pairs.data());
+        return true;
+    }
+
+    // Small data goes in one property; larger data in pieces (INCR), each
+    // written once the requestor has deleted the one before.
+    bool sendData(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, const QByteArray& data)
+    {
+        if (size_t(data.size()) <= m_chunk) {
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
+                                uint32_t(data.size()), data.constData());
+            return true;
+        }
+        const quint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_c, requestor, XCB_CW_EVENT_MASK, &events);
+        const quint32 size = quint32(data.size());
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, requestor, property, m_incr, 32, 1, &size);
+        for (Transfer& t : m_transfers)
+            if (t.requestor == requestor && t.property == property) {
+                t = Transfer{requestor, property, type, data, 0, nowMs()};
+                return true;
+            }
+        m_transfers.push_back(Transfer{requestor, property, type, data, 0, nowMs()});
+        return true;
+    }
+
+    void nextPiece(xcb_window_t window, xcb_atom_t property)
+    {
+        for (size_t i = 0; i < m_transfers.size(); ++i) {
+            Transfer& t = m_transfers[i];
+            if (t.requestor != window || t.property != property)
+                continue;
+            const size_t left = size_t(t.data.size()) - t.offset;
+            const size_t n = std::min(left, m_chunk);
+            // The last piece is empty: it ends the transfer.
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, property, t.type, 8, uint32_t(n),
+                                t.data.constData() + t.offset);
+            t.offset += n;
+            t.lastActivity = nowMs();
+            if (n == 0) {
+                m_transfers.erase(m_transfers.begin() + qsizetype(i));
+                unselectIfIdle(window);
+            }
+            xcb_flush(m_c);
+            return;
+        }
+    }
+
+    void unselectIfIdle(xcb_window_t window)
+    {
+        for (const Transfer& t : m_transfers)
+            if (t.requestor == window)
+                return;
+        const quint32 none = 0;
+        xcb_change_window_attributes(m_c, window, XCB_CW_EVENT_MASK, &none);
+    }
+
+    void dropTransfersTo(xcb_window_t window)
+    {
+        std::erase_if(m_transfers, [window](const Transfer& t) { return t.requestor == window; });
+    }
+
+    void dropStalledTransfers()
+    {
+        const qint64 now = nowMs();
+        std::vector<xcb_window_t> stalled;
+        for (const Transfer& t : m_transfers)
+            if (now - t.lastActivity > StalledTransferMs)
+                stalled.push_back(t.requestor);
+        for (xcb_window_t w : stalled) {
+            dropTransfersTo(w);
+            unselectIfIdle(w);
+        }
+    }
+
+    // The PNG is made once, on its first request.
+    const QByteArray& pngData()
+    {
+        if (!m_pngMade) {
+            m_pngMade = true;
+            QImage image;
+            if (image.loadFromData(m_jpeg, "JPEG")) {
+                QBuffer buffer(&m_png);
+                buffer.open(QIODevice::WriteOnly);
+                if (!image.save(&buffer, "PNG"))
+                    m_png.clear();
+            }
+        }
+        return m_png;
+    }
+
+    xcb_connection_t* m_c;
+    QByteArray m_jpeg;
+    QByteArray m_png;
+    bool m_pngMade = false;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_timestamp_t m_ownTime = XCB_CURRENT_TIME;
+    size_t m_chunk = 256 * 1024;
+    bool m_owner = true; // still owns CLIPBOARD
+    bool m_done = false; // lost CLIPBOARD or handed it over: end when idle
+    std::vector<Transfer> m_transfers;
+    xcb_atom_t m_clipboard = 0, m_manager = 0, m_saveTargets = 0, m_targets = 0, m_multiple = 0,
+               m_timestamp = 0, m_incr = 0, m_atomPair = 0, m_jpegType = 0, m_pngType = 0, m_saveProperty = 0;
+};
+
+void answerWriter(int fd, const std::string& text)
+{
+    writeAll(fd, text.data(), text.size(), nowMs() + HandOverMs);
+}
+
+} // namespace
+
+int serveClipboardMain()
+{
+    signal(SIGPIPE, SIG_IGN);
+    // Fork once more so that the server is nobody's child: the writer reaps
+    // the first process at once and never leaves a zombie behind.
+    const pid_t pid = fork();
+    if (pid < 0)
+        return 1;
+    if (pid > 0)
+        _exit(0);
+    setsid();
+    if (chdir("/") != 0)
+        return 1;
+
+    // Connected and set up while the writer is still busy (a prepared
+    // child waits here for its data); owning waits for the data, so that
+    // the ownership's time is later than any clearing before it.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ClipboardServer server(c);
+    const bool ready = !xcb_connection_has_error(c) && server.setUp();
+
+    quint64 size = 0;
+    unsigned char header[8];
+    if (!readAll(ChildChannel, reinterpret_cast<char*>(header), sizeof header))
+        return 1;
+    for (int i = 7; i >= 0; --i)
+        size = (size << 8) | header[i];
+    if (size == 0 || size > MaxImageBytes)
+        return 1;
+    QByteArray jpeg(qsizetype(size), Qt::Uninitialized);
+    if (!readAll(ChildChannel, jpeg.data(), size_t(size)))
+        return 1;
+
+    server.setData(std::move(jpeg));
+    if (!ready || !server.own()) {
+        answerWriter(ChildChannel, "fail\n");
+        xcb_disconnect(c);
+        return 1;
+    }
+    answerWriter(ChildChannel, "ok " + std::to_string(getpid()) + "\n");
+    close(ChildChannel);
+    server.handOverToManager();
+    server.run();
+    xcb_disconnect(c);
+    return 0;
+}
+
+void X11Clipboard::clearContents()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c)) {
+        const xcb_atom_t clipboard = internAtom(c, "CLIPBOARD");
+        // No owner: whoever held the clipboard (a serving child of ours
+        // included) is told it lost it.
+        xcb_set_selection_owner(c, XCB_NONE, clipboard, XCB_CURRENT_TIME);
+        free(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
+    }
+    xcb_disconnect(c);
+    m_servingPid = 0;
+}
+
+X11Clipboard::~X11Clipboard()
+{
+    dropPrepared();
+}
+
+void X11Clipboard::prepare()
+{
+    if (m_preparedSocket >= 0)
+        return;
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+        return;
+    int childEnd = sv[1];
+    if (childEnd == ChildChannel) { // dup2 onto itself would keep close-on-exec
+        childEnd = fcntl(sv[1], F_DUPFD_CLOEXEC, ChildChannel + 1);
+        close(sv[1]);
+        if (childEnd < 0) {
+            close(sv[0]);
+            return;
+        }
+    }
+
+    // The child holds nothing of ours: /dev/null for its standard streams (a
+    // host reading our output sees it end with us), the channel as
+    // descriptor 3, every other descriptor closed, default signal handling.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_adddup2(&actions, childEnd, ChildChannel);
+    posix_spawn_file_actions_addclosefrom_np(&actions, ChildChannel + 1);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    char exe[] = "/proc/self/exe";
+    char arg[sizeof ServeClipboardArgument];
+    memcpy(arg, ServeClipboardArgument, sizeof arg);
+    char* argv[] = {exe, arg, nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, exe, &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    close(childEnd);
+    if (spawned != 0) {
+        close(sv[0]);
+        return;
+    }
+    m_preparedSocket = sv[0];
+    m_preparedPid = pid;
+}
+
+void X11Clipboard::dropPrepared()
+{
+    if (m_preparedSocket < 0)
+        return;
+    // Without data the child ends at once.
+    close(m_preparedSocket);
+    m_preparedSocket = -1;
+    reapFirstChild();
+}
+
+void X11Clipboard::reapFirstChild()
+{
+    // The first child only forks the server and ends.
+    if (m_preparedPid > 0)
+        while (waitpid(pid_t(m_preparedPid), nullptr, 0) < 0 && errno == EINTR) {
+        }
+    m_preparedPid = 0;
+}
+
+bool X11Clipboard::writeImage(const QByteArray& jpegData)
+{
+    m_servingPid = 0;
+    if (jpegData.isEmpty())
+        return false;
+    const qint64 deadline = nowMs() + HandOverMs;
+    prepare();
+    if (m_preparedSocket < 0)
+        return false;
+    const int sock = m_preparedSocket;
+    m_preparedSocket = -1;
+
+    unsigned char header[8];
+    quint64 size = quint64(jpegData.size());
+    for (int i = 0; i < 8; ++i, size >>= 8)
+        header[i] = static_cast<unsigned char>(size & 0xff);
+    bool ok = writeAll(sock, reinterpret_cast<const char*>(header), sizeof header, deadline)
+        && writeAll(sock, jpegData.constData(), size_t(jpegData.size()), deadline);
+    shutdown(sock, SHUT_WR);
+
+    // The answer: "ok <pid>" once the child owns the clipboard.
+    std::string answer;
+    while (ok && answer.find('\n') == std::string::npos) {
+        pollfd p{sock, POLLIN, 0};
+        if (poll(&p, 1, remainingMs(deadline)) <= 0)
+            break;
+        char buf[64];
+        const ssize_t n = read(sock, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        answer.append(buf, size_t(n));
+    }
+    close(sock);
+    reapFirstChild();
+    if (answer.rfind("ok ", 0) != 0)
+        return false;
+    m_servingPid = std::strtoll(answer.c_str() + 3, nullptr, 10);
+    return true;
+}
+
+} // namespace zc

@@ -1,0 +1,49 @@
+#pragma once
+// The clipboard on X11. A selection lives only as long as its owner, and
+// this program ends right after a capture, so the image is served by a
+// detached child of ours (the same executable, started with an internal
+// first argument) that owns CLIPBOARD until another client takes it. Where a
+// clipboard manager runs, the child hands the data over to it and ends.
+#include "platform/Platform.h"
+
+namespace zc {
+
+// The internal first argument of the serving child. Every program that uses
+// X11Clipboard checks for it in main(), before any Qt application exists,
+// and then returns serveClipboardMain().
+inline constexpr char ServeClipboardArgument[] = "--zc-serve-clipboard";
+
+// The serving child: reads the JPEG data from descriptor 3, owns CLIPBOARD
+// and offers it as image/jpeg and image/png. Returns the exit status.
+int serveClipboardMain();
+
+class X11Clipboard : public Clipboard {
+public:
+    X11Clipboard() = default;
+    ~X11Clipboard() override;
+    X11Clipboard(const X11Clipboard&) = delete;
+    X11Clipboard& operator=(const X11Clipboard&) = delete;
+
+    void clearContents() override;
+    // Hands the data to the serving child (started now unless prepared) and
+    // returns once it owns the clipboard, or after at most two seconds.
+    bool writeImage(const QByteArray& jpegData) override;
+
+    // Starts the serving child ahead of time, so that loading the program
+    // is not part of writeImage. A prepared child that gets no data ends
+    // when this process does.
+    void prepare() override;
+
+    // The process serving the last image written, 0 when none.
+    qint64 servingPid() const { return m_servingPid; }
+
+private:
+    void dropPrepared();
+    void reapFirstChild();
+
+    qint64 m_servingPid = 0;
+    int m_preparedSocket = -1; // our end of a prepared child's channel
+    qint64 m_preparedPid = 0;  // the prepared (first) child, to be reaped
+};
+
+} // namespace zc

@@ -1,0 +1,207 @@
+// The X11 clipboard of the platform layer, through a writer that puts a JPEG
+// on the clipboard and exits at once, read back with xclip as another
+// application would paste it.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
+import { join } from 'node:path';
+import { inflateSync } from 'node:zlib';
+import { BIN, startX, stopX, tempDir, waitFor, alive, withTimeout, rmSync } from './lib.mjs';
+
+const PUT = join(BIN, 'zc_clipboard_put');
+
+let x, dir;
+// A small picture goes in one property, a large one in pieces (INCR).
+const pictures = [
+  { name: 'a small picture', w: 100, h: 50 },
+  { name: 'a picture larger than one transfer piece', w: 1200, h: 800 },
+];
+
+before(async () => {
+  x = await startX({ width: 640, height: 480 });
+  dir = tempDir();
+  for (const p of pictures) {
+    p.file = join(dir, `${p.w}x${p.h}.jpg`);
+    execFileSync(PUT, ['--make', p.w, p.h, p.file]);
+    p.bytes = readFileSync(p.file);
+  }
+  assert.ok(pictures[0].bytes.length < 256 * 1024 && pictures[1].bytes.length > 256 * 1024, 'picture sizes');
+});
+after(async () => { await stopX(x); rmSync(dir, { recursive: true, force: true }); });
+
+// Runs the writer; resolves once it has exited and its standard output has
+// ended, with the serving child's pid.
+async function put(display, file, { prepared = false } = {}) {
+  const proc = spawn(PUT, [...(prepared ? ['--prepared'] : []), file], { env: display.env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  proc.stdout.on('data', (d) => { out += d; });
+  const stdoutEnded = new Promise((r) => proc.stdout.on('close', r));
+  const exited = new Promise((r) => proc.on('exit', (code) => r(code)));
+  const code = await withTimeout(exited, 10000, 'writer exit');
+  await withTimeout(stdoutEnded, 10000, "end of the writer's standard output");
+  assert.equal(code, 0, `writer: ${out}`);
+  const m = /^served (\d+)$/m.exec(out);
+  assert.ok(m, `writer output: ${out}`);
+  const pid = Number(m[1]);
+  display.pids.push(pid);
+  return pid;
+}
+
+function paste(display, target) {
+  return execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-o'],
+    { env: display.env, timeout: 20000, maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'pipe'] });
+}
+
+// Width, height and pixel data length of a PNG, its image data inflated.
+function decodePng(buf) {
+  assert.deepEqual([...buf.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10], 'PNG signature');
+  let pos = 8, width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (pos < buf.length) {
+    const len = buf.readUInt32BE(pos);
+    const type = buf.toString('latin1', pos + 4, pos + 8);
+    const data = buf.subarray(pos + 8, pos + 8 + len);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      assert.equal(data[8], 8, 'bit depth');
+      channels = { 0: 1, 2: 3, 4: 2, 6: 4 }[data[9]];
+    } else if (type === 'IDAT') {
+      idat.push(data);
+    }
+    pos += 12 + len;
+  }
+  const pixels = inflateSync(Buffer.concat(idat));
+  return { width, height, rowsOk: pixels.length === height * (1 + width * channels) };
+}
+
+// The writer starts its serving child when it writes, or ahead of time.
+const writes = pictures.flatMap((picture) => [
+  { picture, prepared: false, how: '' },
+  { picture, prepared: true, how: ' (child started ahead)' },
+]);
+
+for (const { picture: p, prepared, how } of writes) {
+  test(`${p.name} stays pasteable after the writer has exited${how}`, async () => {
+    const pid = await put(x, p.file, { prepared });
+    assert.ok(alive(pid), 'the serving child runs');
+    const targets = paste(x, 'TARGETS').toString().split('\n');
+    assert.ok(targets.includes('image/jpeg'), `targets: ${targets}`);
+    assert.ok(targets.includes('image/png'), `targets: ${targets}`);
+    assert.ok(paste(x, 'image/jpeg').equals(p.bytes), 'image/jpeg is the JPEG data unchanged');
+    const png = decodePng(paste(x, 'image/png'));
+    assert.deepEqual(png, { width: p.w, height: p.h, rowsOk: true });
+    // The PNG is made once; a second paste gets the same bytes.
+    assert.ok(paste(x, 'image/png').equals(paste(x, 'image/png')));
+  });
+}
+
+// Serving children of ours on a display, found by their internal argument.
+function serversOn(display) {
+  return readdirSync('/proc').filter((d) => /^\d+$/.test(d)).filter((d) => {
+    try {
+      return readFileSync(`/proc/${d}/cmdline`, 'latin1').split('\0').includes('--zc-serve-clipboard')
+        && readFileSync(`/proc/${d}/environ`, 'latin1').split('\0').includes(`DISPLAY=${display.display}`)
+        && alive(Number(d));
+    } catch { return false; }
+  }).map(Number);
+}
+
+test('a child started ahead that never gets data ends with the writer', async () => {
+  const own = await startX({ width: 320, height: 240 });
+  try {
+    const r = execFileSync(PUT, ['--prepare-only'], { env: own.env, encoding: 'utf8' });
+    assert.equal(r.trim(), 'prepared');
+    await waitFor(() => serversOn(own).length === 0, 10000, 'the prepared child to end');
+    assert.throws(() => paste(own, 'TARGETS'), 'nothing on the clipboard');
+  } finally {
+    await stopX(own);
+  }
+});
+
+test('a target that is not offered is refused', async () => {
+  await put(x, pictures[0].file);
+  assert.throws(() => paste(x, 'text/plain'));
+});
+
+test('the serving child holds none of the writer\'s descriptors and has its own session', async () => {
+  const pid = await put(x, pictures[0].file);
+  const fds = Object.fromEntries(readdirSync(`/proc/${pid}/fd`).map((fd) => [fd, readlinkSync(`/proc/${pid}/fd/${fd}`)]));
+  for (const fd of ['0', '1', '2']) assert.equal(fds[fd], '/dev/null', `descriptor ${fd}`);
+  const others = Object.entries(fds).filter(([fd]) => !['0', '1', '2'].includes(fd));
+  assert.equal(others.length, 1, `descriptors: ${JSON.stringify(fds)}`);
+  assert.match(others[0][1], /^socket:/, 'the one other descriptor is the X connection');
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  assert.equal(Number(fields[3]), pid, 'session leader');
+  assert.equal(readlinkSync(`/proc/${pid}/cwd`), '/');
+});
+
+test('another client copying ends the serving child', async () => {
+  const pid = await put(x, pictures[0].file);
+  const other = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-i'], { env: x.env, stdio: ['pipe', 'ignore', 'ignore'] });
+  x.pids.push(other.pid);
+  other.stdin.end('hi');
+  await waitFor(() => !alive(pid), 10000, 'the serving child to end');
+  assert.equal(paste(x, 'UTF8_STRING').toString(), 'hi');
+  other.kill('SIGTERM');
+});
+
+test('a second image replaces the first and ends its server', async () => {
+  const first = await put(x, pictures[0].file);
+  const second = await put(x, pictures[1].file);
+  await waitFor(() => !alive(first), 10000, 'the first server to end');
+  assert.ok(alive(second));
+  assert.ok(paste(x, 'image/jpeg').equals(pictures[1].bytes));
+});
+
+test('the serving child ends with the X server', async () => {
+  const own = await startX({ width: 320, height: 240 });
+  try {
+    const pid = await put(own, pictures[0].file);
+    assert.ok(alive(pid));
+    own.pids.splice(own.pids.indexOf(pid), 1); // let it end by itself
+    await stopX(own);
+    await waitFor(() => !alive(pid), 10000, 'the serving child to end');
+  } finally {
+    if (own.proc.exitCode === null) await stopX(own);
+  }
+});
+
+// Where a clipboard manager runs, the serving child hands the images over
+// and ends; a manager that cannot save them leaves the child serving.
+const managers = [
+  { name: 'a clipboard manager that saves', args: [], handsOver: true },
+  { name: 'a clipboard manager that saves through one MULTIPLE request', args: ['--multiple'], handsOver: true },
+  { name: 'a clipboard manager that refuses', args: ['--refuse'], handsOver: false },
+];
+
+for (const m of managers) {
+  test(`with ${m.name}`, async () => {
+    const own = await startX({ width: 320, height: 240 });
+    try {
+      const manager = spawn(join(BIN, 'zc_clipboard_manager'), m.args, { env: own.env, stdio: ['ignore', 'pipe', 'ignore'] });
+      own.pids.push(manager.pid);
+      let said = '';
+      manager.stdout.on('data', (d) => { said += d; });
+      await waitFor(() => said.includes('ready\n'), 10000, 'clipboard manager');
+      const big = pictures[1];
+      const pid = await put(own, big.file);
+      if (m.handsOver) {
+        await waitFor(() => !alive(pid), 10000, 'the serving child to end after the hand-over');
+        assert.match(said, new RegExp(`^saved image/jpeg ${big.bytes.length}$`, 'm'));
+        assert.match(said, /^saved image\/png \d+$/m);
+        assert.match(said, /^took CLIPBOARD$/m);
+      } else {
+        assert.ok(alive(pid), 'still serving');
+        assert.doesNotMatch(said, /saved/);
+      }
+      // Either way the image can be pasted.
+      assert.ok(paste(own, 'image/jpeg').equals(big.bytes));
+      assert.deepEqual(decodePng(paste(own, 'image/png')), { width: big.w, height: big.h, rowsOk: true });
+    } finally {
+      await stopX(own);
+    }
+  });
+}

@@ -1,0 +1,116 @@
+#include "EditorFixture.h"
+
+#include "canvas/ProductSites.h"
+#include "platform/Painting.h"
+
+#include <cmath>
+
+namespace zc::test {
+
+void EditorTest::SetUp()
+{
+    PlatformTest::SetUp();
+    window = CaptureWindow::shareInstance();
+    view = window->myView;
+    ASSERT_NE(view, nullptr);
+
+    view->captureParam.initDefaultValue();
+    view->backDrawType = 1;
+    view->textView = nullptr;
+    view->setImagePaint(QPointF(), false);
+    view->resetDrawImageRect();
+    window->textView = nullptr;
+    window->toolGroundView = nullptr;
+    window->colorGroundView = nullptr;
+    window->reset();
+
+    g_pWatermarkPicture->initDefaultValue();
+    g_pWatermarkText->initDefaultValue();
+    g_bEnglish = false;
+    g_strPrepareStart = QStringLiteral("开始截图");
+    g_strPrepareTitle = QStringLiteral("Zavelo截图[") + productHost() + u']';
+    g_strPrepareHint1 = QStringLiteral("请先调整窗口将需要截图的区域显示出来，");
+    g_strPrepareHint2 = QStringLiteral("再点击截图按钮开始截图...");
+    g_strSavePanelMessage = QStringLiteral("请选择要保存到的目录");
+    ToolVisibilityMap.clear();
+    setToolVisibilityDefaults();
+    ToolImageTable.clear();
+    window->m_dicTooltips.clear();
+}
+
+QImage patternImage(int widthPx, int heightPx, qreal scale)
+{
+    QImage image(widthPx, heightPx, QImage::Format_RGB32);
+    for (int y = 0; y < heightPx; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < widthPx; ++x)
+            line[x] = qRgb(40 + (x * 7) % 200, 30 + (y * 11) % 210, 20 + ((x + y) * 5) % 230);
+    }
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
+QImage dimmedImage(const QImage& image)
+{
+    QImage dark = image.copy();
+    dark.setDevicePixelRatio(image.devicePixelRatio());
+    const QSizeF size = imagePointSize(dark);
+    GraphicsContext g(&dark, size.height());
+    g.setColor(QColor::fromRgbF(0, 0, 0, 0.33f));
+    g.fillRect(QRectF(QPointF(0, 0), size), CompositingOperation::SourceAtop);
+    return dark;
+}
+
+void freeze(CaptureView& view, const QImage& screenshot)
+{
+    view.originImage = screenshot;
+    view.currentImage = screenshot.copy();
+    view.currentImage.setDevicePixelRatio(screenshot.devicePixelRatio());
+    view.darkImage = dimmedImage(screenshot);
+    view.colorImage = screenshot;
+}
+
+QImage render(CaptureView& view, qreal scale)
+{
+    const QSizeF size = view.rectScreen.size();
+    QImage image(qRound(size.width() * scale), qRound(size.height() * scale), QImage::Format_ARGB32_Premultiplied);
+    image.fill(kSentinel);
+    image.setDevicePixelRatio(scale);
+    {
+        GraphicsContext g(&image, size.height());
+        view.drawRect(view.rectScreen);
+    }
+    return image;
+}
+
+QColor pixelAt(const QImage& image, const QPointF& p, qreal spaceHeight)
+{
+    const qreal s = image.devicePixelRatio();
+    const int x = int(std::floor(p.x() * s));
+    const int y = int(std::floor((spaceHeight - p.y()) * s));
+    return image.pixelColor(x, y);
+}
+
+::testing::AssertionResult near(const QColor& a, const QColor& e, int tolerance)
+{
+    if (std::abs(a.red() - e.red()) <= tolerance && std::abs(a.green() - e.green()) <= tolerance
+        && std::abs(a.blue() - e.blue()) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "colour (" << a.red() << ", " << a.green() << ", " << a.blue()
+                                         << ") is not near (" << e.red() << ", " << e.green() << ", " << e.blue()
+                                         << ")";
+}
+
+QColor scaled(const QColor& c, double f)
+{
+    return QColor(qRound(c.red() * f), qRound(c.green() * f), qRound(c.blue() * f));
+}
+
+QColor blend(const QColor& over, const QColor& under)
+{
+    const double a = over.alphaF();
+    return QColor(qRound(over.red() * a + under.red() * (1 - a)), qRound(over.green() * a + under.green() * (1 - a)),
+                  qRound(over.blue() * a + under.blue() * (1 - a)));
+}
+
+} // namespace zc::test

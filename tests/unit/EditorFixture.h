@@ -1,0 +1,43 @@
+#pragma once
+// The editor's process-wide state back at what the capture window's
+// construction leaves, and small helpers to render the canvas offscreen.
+#include "Fixture.h"
+
+#include "canvas/CaptureView.h"
+#include "editor/CaptureWindow.h"
+
+#include <QColor>
+#include <QImage>
+
+namespace zc::test {
+
+class EditorTest : public PlatformTest {
+protected:
+    void SetUp() override;
+    CaptureWindow* window = nullptr;
+    CaptureView* view = nullptr;
+};
+
+// A known screenshot: every pixel differs from its neighbours.
+QImage patternImage(int widthPx, int heightPx, qreal scale);
+// The screenshot dimmed as the grab dims it: black at alpha 0.33, source-atop.
+QImage dimmedImage(const QImage& image);
+// Gives the canvas the frozen images of a grab of the given screenshot.
+void freeze(CaptureView& view, const QImage& screenshot);
+
+// The canvas composed into an image at the given scale; pixels no drawing
+// reached keep the sentinel colour.
+QImage render(CaptureView& view, qreal scale);
+inline const QColor kSentinel(1, 254, 3);
+
+// The pixel that holds the y-up point of a space of the given height.
+QColor pixelAt(const QImage& image, const QPointF& point, qreal spaceHeight);
+
+// Each channel within `tolerance` of the expected one.
+::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance = 1);
+// The colour scaled by a factor, as dimming does.
+QColor scaled(const QColor& c, double factor);
+// `over` at its alpha over an opaque `under`.
+QColor blend(const QColor& over, const QColor& under);
+
+} // namespace zc::test

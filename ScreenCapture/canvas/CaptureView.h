@@ -87,6 +87,14 @@ public:
     void resetCurrPen();
     void drawHistory(int mode);
     void drawCurrent();
+    // The shape list: a point of a freehand stroke, the commit of the
+    // current shape, the removal of the last one, and whether any is there.
+    void addBrushPoint(const QPointF& point);
+    void addNewShape();
+    void unDo();
+    bool isHaveDrawed() const { return !arrayShapes.isEmpty(); }
+    // The magnifier's point.
+    void setPointLocation(const QPointF& point);
 
     // Overlays drawn last: the size label and the magnifier.
     void DrawSizeBox();

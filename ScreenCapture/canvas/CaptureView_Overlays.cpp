@@ -13,4 +13,9 @@ void CaptureView::drawImagePaint()
     // The magnifier belongs to the overlay painter, which draws none yet.
 }
 
+void CaptureView::setPointLocation(const QPointF& point)
+{
+    m_currPoint = point;
+}
+
 } // namespace zc

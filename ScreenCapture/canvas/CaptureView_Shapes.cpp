@@ -28,4 +28,25 @@ void CaptureView::drawCurrent()
     // in progress yet, so there is nothing to draw.
 }
 
+void CaptureView::addBrushPoint(const QPointF& /*point*/)
+{
+    // Freehand strokes are recorded by the shape model; no tool starts one yet.
+}
+
+void CaptureView::addNewShape()
+{
+    // "Nothing in progress" commits nothing; no tool puts a shape in
+    // progress yet.
+    if (currShape.m_eType == 8)
+        return;
+    arrayShapes.append(currShape);
+    resetCurrPen();
+}
+
+void CaptureView::unDo()
+{
+    if (!arrayShapes.isEmpty())
+        arrayShapes.removeLast();
+}
+
 } // namespace zc

@@ -190,26 +190,4 @@ void CaptureWindow::setUndoState()
     // toolbar; none is made yet.
 }
 
-QImage CaptureWindow::screenShot()
-{
-    const QList<ScreenInfo> screens = platform().screens->screens();
-    const qreal h0 = screens.isEmpty() ? 0 : screens.first().frame.height();
-    // Global bottom-left to global top-left.
-    const QRectF topLeft(rectScreen.x(), h0 - rectScreen.y() - rectScreen.height(), rectScreen.width(),
-                         rectScreen.height());
-    return platform().screenshooter->capture(topLeft);
-}
-
-void CaptureWindow::doCapture()
-{
-    reset();
-}
-
-void CaptureWindow::onCancel()
-{
-    if (m_savePanel)
-        return;
-    NoticeCaptureResult(2);
-}
-
 } // namespace zc

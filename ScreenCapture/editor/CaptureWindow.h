@@ -3,6 +3,7 @@
 // chooses and annotates a region. One per process (shareInstance).
 #include "canvas/CaptureView.h"
 #include "editor/RequestValues.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 
 #include <QColor>
@@ -92,10 +93,18 @@ public:
     void setCaptureParam(const Request& request);
     void setMoreParam(const QString& item);
 
-    // Capture.
+    // Capture: the grab of the screen under the pointer and the proposal of
+    // the window under it.
     void doCapture();
-    void reset();
+    void doCaptureInner();
+    void captureScreen();
     QImage screenShot();
+    void captureAppScreen();
+    QRectF clipWindowRect(const QRectF& rect) const;
+    QRectF currentRect() const;
+    void generateCurrentImage(bool mosaicOnly);
+    QImage generateMosaicImage(const QImage& image, int blockLevel) const;
+    void reset();
 
     // Bars and tools.
     void setToolbarShow(bool show);
@@ -103,8 +112,40 @@ public:
     void clearToolBorder();
     void setUndoState();
 
-    // Finish and cancel.
+    // Finish, cancel, save and undo.
+    void onOK();
+    void onExtBtn1();
+    void onExtBtn2();
+    void onExtBtn3();
+    void onExtBtn4();
+    void onExtBtn5();
+    void onExtBtn6();
+    void onRealOK();
     void onCancel();
+    void onSave();
+    void onUndo();
+    // Commits the open text box and hides it.
+    void appendText();
+
+    // Input: the mouse and key state machine. Qt's events arrive through the
+    // overrides below and are handed on as desktop events.
+    void mouseDown(const NSEvent& event);
+    void mouseDragged(const NSEvent& event);
+    void mouseUp(const NSEvent& event);
+    void rightMouseUp(const NSEvent& event);
+    void mouseMoved(const NSEvent& event);
+    void keyDown(const NSEvent& event);
+    void keyUp(const NSEvent& event);
+    void onSetCursor(const QPointF& point, const NSEvent& event);
+    void setToolSizeShow(const QRectF& rect);
+    bool isIntoolbar(const QPointF& point) const;
+    bool isInFirsttoolbar(const QPointF& point) const;
+    bool isInSubtoolbar(const QPointF& point) const;
+    bool isInSaveDialog(const QPointF& point) const;
+
+    // The bars beside the region.
+    void initToolbarNew(const QPointF& point);
+    void showToolbar(bool withColorbar);
 
     // Result report: fills g_dicCaptureResult and, in the one-shot mode,
     // writes the result file and ends the process with the code.
@@ -136,6 +177,7 @@ public:
     QObject* m_savePanel = nullptr;      // set while the save panel is open
     QString m_savePath;                  // null: no result file
     QString m_strFinishBtnName;          // key of the button that ended the capture
+    QString m_savePathWhenSaveToLocal;   // the file the last save wrote
     QMap<QString, QString> m_dicTooltips; // tool key to tooltip
 
     QCursor cursorCross;
@@ -197,9 +239,22 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     explicit CaptureWindow(const QRectF& contentRect);
+    void onTimer();
+    // Render: the region of the working image, watermarks drawn in, as JPEG.
+    QByteArray renderRegion();
+    void finishWithButton(const char* key);
+    void stopTimer();
+    // The desktop event of a Qt one: the position in window coordinates.
+    NSEvent eventFrom(const QMouseEvent& e, int clickCount) const;
     void loadCursors();
     void setBackgroundColor(const QColor& color);
 };

@@ -34,6 +34,12 @@ extern QString g_strCaptureContent;
 extern bool g_bScreenRecordPermitted;
 // The screenshot of the current grab.
 extern QImage g_pScreenImage;
+// Sizes of the toolbar and the colour bar in points; set when a region is
+// accepted.
+extern int g_nToolbarWidth;
+extern int g_nToolbarHeight;
+extern int g_nColorbarWidth;
+extern int g_nColorbarHeight;
 
 // The request parameters' process-wide texts and language (English while
 // g_bEnglish is set; Chinese at start).
@@ -255,6 +261,8 @@ private:
     void stopTimer();
     // The desktop event of a Qt one: the position in window coordinates.
     NSEvent eventFrom(const QMouseEvent& e, int clickCount) const;
+    // The Qt key event being handled, for keys keyDown and keyUp pass on.
+    QKeyEvent* m_keyEventInFlight = nullptr;
     void loadCursors();
     void setBackgroundColor(const QColor& color);
 };

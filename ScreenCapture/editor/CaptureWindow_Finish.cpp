@@ -1,15 +1,147 @@
 // Finish, cancel, save and undo: the actions that end or step back a capture.
+// Finish and save render the region of the working image as JPEG; the same
+// bytes go to the clipboard, the base64 content and the saved file.
 #include "editor/CaptureWindow.h"
 
+#include "editor/NSCostomSavePanel.h"
+#include "platform/DateFormat.h"
+#include "platform/Files.h"
+#include "platform/Geometry.h"
 #include "platform/Platform.h"
 
+#include <QBuffer>
+#include <QDateTime>
+#include <QImageWriter>
+#include <QTimer>
+
 namespace zc {
+
+void CaptureWindow::onOK() { finishWithButton("finish"); }
+void CaptureWindow::onExtBtn1() { finishWithButton("extbtn1"); }
+void CaptureWindow::onExtBtn2() { finishWithButton("extbtn2"); }
+void CaptureWindow::onExtBtn3() { finishWithButton("extbtn3"); }
+void CaptureWindow::onExtBtn4() { finishWithButton("extbtn4"); }
+void CaptureWindow::onExtBtn5() { finishWithButton("extbtn5"); }
+void CaptureWindow::onExtBtn6() { finishWithButton("extbtn6"); }
+
+void CaptureWindow::finishWithButton(const char* key)
+{
+    m_strFinishBtnName = QString::fromLatin1(key);
+    onRealOK();
+}
+
+QByteArray CaptureWindow::renderRegion()
+{
+    QRectF& r = captureWindowRect;
+    // Watermarks are drawn into the working image here once they exist; the
+    // build draws none.
+
+    // A region thinner than a point still gives an image.
+    if (truncInt(r.width()) == 0)
+        r.setWidth(1.0);
+    if (truncInt(r.height()) == 0)
+        r.setHeight(1.0);
+
+    const QImage& image = myView->currentImage;
+    const qreal s = image.devicePixelRatio();
+    const qreal H = image.deviceIndependentSize().height();
+    // The region at the image's full pixel resolution.
+    const QRectF topLeft = flipRect(r, H);
+    const QRect pixels(qRound(topLeft.x() * s), qRound(topLeft.y() * s), qRound(topLeft.width() * s),
+                       qRound(topLeft.height() * s));
+    QImage region = image.copy(pixels);
+    region.setDevicePixelRatio(1.0);
+
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(100); // best quality
+    writer.write(region.convertToFormat(QImage::Format_RGB32));
+    return jpeg;
+}
+
+void CaptureWindow::stopTimer()
+{
+    if (!m_timer)
+        return;
+    m_timer->stop();
+    m_timer->deleteLater();
+    m_timer = nullptr;
+}
+
+void CaptureWindow::onRealOK()
+{
+    if (m_savePanel)
+        return;
+    if (textView && textView->isVisible())
+        appendText();
+    const QByteArray jpeg = renderRegion();
+    g_strCaptureContent = QString::fromLatin1(jpeg.toBase64());
+    platform().clipboard->clearContents();
+    platform().clipboard->writeImage(jpeg);
+    stopTimer();
+    hide();
+    NoticeCaptureResult(1);
+}
 
 void CaptureWindow::onCancel()
 {
     if (m_savePanel)
         return;
+    stopTimer();
+    sysLog(QStringLiteral("Cancel..."));
+    hide();
     NoticeCaptureResult(2);
+}
+
+void CaptureWindow::onSave()
+{
+    if (m_savePanel)
+        return;
+    if (textView && textView->isVisible())
+        appendText();
+    const QString date = formatDate(QStringLiteral("YYYYMMddHHmmss"), QDateTime::currentDateTime());
+
+    auto* panel = new NSCostomSavePanel;
+    m_savePanel = panel;
+    panel->setScreenRect(rectScreen);
+    panel->setNameFieldStringValue(myView->captureParam.SetSaveName + date);
+    panel->setMessage(g_strSavePanelMessage);
+    panel->setExtensionHidden(true);
+
+    const QByteArray jpeg = renderRegion();
+    hide();
+    panel->beginWithCompletionHandler([this, panel, jpeg](int result, QString path) {
+        if (result == 1) {
+            g_strCaptureContent = QString::fromLatin1(jpeg.toBase64());
+            platform().clipboard->clearContents();
+            platform().clipboard->writeImage(jpeg);
+            path += QStringLiteral(".png");
+            m_savePathWhenSaveToLocal = path;
+            writeFileAtomically(path, jpeg);
+            NoticeCaptureResult(3);
+        } else {
+            NoticeCaptureResult(2);
+        }
+        // Reached only when the report returns (server mode).
+        m_savePanel = nullptr;
+        panel->deleteLater();
+    });
+}
+
+void CaptureWindow::onUndo()
+{
+    if (m_savePanel)
+        return;
+    if (textView && textView->isVisible()) {
+        textView->hide(); // the typed text is dropped; no shape goes
+        return;
+    }
+    sysLog(QStringLiteral("onUndo"));
+    myView->unDo();
+    generateCurrentImage(false);
+    setUndoState();
 }
 
 } // namespace zc

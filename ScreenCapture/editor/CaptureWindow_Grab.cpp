@@ -2,20 +2,208 @@
 // proposal and the timer that follows the pointer across screens.
 #include "editor/CaptureWindow.h"
 
+#include "editor/MosaicImage.h"
+#include "platform/Geometry.h"
+#include "platform/Painting.h"
 #include "platform/Platform.h"
+#include "platform/WindowLevel.h"
+#include "shell/AppDelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
+
+#include <sys/time.h>
 
 namespace zc {
 
+// The pointer position the timer saw last, truncated to ints.
+int g_nLastMouseX = -1000000;
+int g_nLastMouseY = -1000000;
+
 void CaptureWindow::doCapture()
 {
+    if (g_bServerMode && !ScreeningPermissionCheck()) {
+        tryTestCapture();
+        onCancel();
+        return;
+    }
+    m_windowrctList.clear();
+    const QList<WindowInfo> windows = platform().windowList->onScreenWindows();
+    for (const WindowInfo& w : windows)
+        if (w.layer == 0)
+            m_windowrctList.append(w.bounds);
+    doCaptureInner();
+}
+
+void CaptureWindow::doCaptureInner()
+{
+    if (auto* panel = qobject_cast<QWidget*>(m_savePanel))
+        panel->close();
+    setCursor(Qt::ArrowCursor);
+    setFrame(rectScreen, false, false);
     reset();
+    captureScreen();
+
+    // The status level: no frame, above every ordinary window. It must be in
+    // place before the window is first shown.
+    if (!(windowFlags() & Qt::X11BypassWindowManagerHint))
+        applyStatusWindowLevel(this);
+    QPalette pal = palette();
+    pal.setBrush(QPalette::Window, QBrush(myView->darkImage));
+    setPalette(pal);
+
+    myView->resetDrawImageRect();
+    setFrame(rectScreen, true, false);
+
+    const CaptureParam& param = myView->captureParam;
+    const qreal W = rectScreen.width(), H = rectScreen.height();
+    if (param.autoCaptureFlag == 1 || param.autoCaptureFlag == 2) {
+        captureWindowRect = QRectF(0, 0, W, H);
+        if (param.autoCaptureFlag == 1)
+            captureWindowRect = QRectF(param.xPos, H - param.yPos - param.nHeight, param.nWidth, param.nHeight);
+        myView->setDrawDragPoints(true);
+        myView->setImagePaint(currentLocation, false);
+        myView->setDrawImageRect(captureWindowRect);
+        myView->captureState = 2;
+        onOK();
+        return; // never shown in the automatic modes
+    }
+
+    captureWindowRect = QRectF();
+    captureAppScreen();
+    myView->setNeedsDisplay(true);
+    show();
+    raise();
+    activate(this);
+
+    stopTimer();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(100);
+    connect(m_timer, &QTimer::timeout, this, &CaptureWindow::onTimer);
+    m_timer->start();
+}
+
+void CaptureWindow::onTimer()
+{
+    if (!isVisible())
+        return;
+    const int state = myView->captureState;
+    if (state == 1) {
+        const QPointF p = platform().screens->mouseLocation();
+        const int x = truncInt(p.x()), y = truncInt(p.y());
+        if (x == g_nLastMouseX && y == g_nLastMouseY)
+            return;
+        g_nLastMouseX = x;
+        g_nLastMouseY = y;
+        const QRectF screen = myView->getScreensRect(true, p);
+        if (truncInt(screen.x()) == truncInt(rectScreen.x()) && truncInt(screen.y()) == truncInt(rectScreen.y()))
+            return;
+        timeval start, end;
+        gettimeofday(&start, nullptr);
+        sysLog(QStringLiteral("start recapture"));
+        doCaptureInner();
+        gettimeofday(&end, nullptr);
+        const long elapsed = (end.tv_sec - start.tv_sec) * 1000 + (end.tv_usec - start.tv_usec) / 1000;
+        sysLog(QStringLiteral("end recapture, time:%1").arg(quint32(elapsed)));
+    } else if (state == 5 && textView && textView->isVisible()) {
+        myView->setNeedsDisplay(true);
+        textView->update();
+    }
 }
 
 QImage CaptureWindow::screenShot()
 {
+    sysLog(QStringLiteral("CGWindowListCreate count: %1").arg(platform().windowList->onScreenWindows().size()));
     // (Sx, screenHeightDiff - Sy, W, H): the screen in global top-left points.
     const QRectF topLeft(rectScreen.x(), screenHeightDiff - rectScreen.y(), rectScreen.width(), rectScreen.height());
     return platform().screenshooter->capture(topLeft);
+}
+
+void CaptureWindow::captureScreen()
+{
+    myView->captureState = 1;
+    g_pScreenImage = QImage();
+    g_pScreenImage = screenShot();
+
+    // The images share the screenshot's pixels until one of them is drawn
+    // into; the dimmed one is drawn into at once.
+    myView->originImage = g_pScreenImage;
+    myView->currentImage = g_pScreenImage;
+    myView->colorImage = g_pScreenImage;
+    myView->darkImage = g_pScreenImage;
+    if (myView->darkImage.isNull())
+        return;
+    // Black at alpha 0.33 over the opaque screenshot: every channel 0.67.
+    QPainter painter(&myView->darkImage);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    painter.fillRect(QRectF(QPointF(0, 0), myView->darkImage.deviceIndependentSize()), QColor::fromRgbF(0, 0, 0, 0.33f));
+}
+
+void CaptureWindow::captureAppScreen()
+{
+    // The pointer in window coordinates.
+    const QPointF m = platform().screens->mouseLocation();
+    const QPointF p(m.x() - rectScreen.x(), m.y() - rectScreen.y());
+    myView->setImagePaint(p, true);
+    const qreal H = rectScreen.height();
+    for (const QRectF& b : m_windowrctList) {
+        const QRectF r(b.x() - rectScreen.x(), screenHeightDiff + H - b.y() - b.height() - rectScreen.y(), b.width(),
+                       b.height());
+        if (pointInRect(p, r)) {
+            captureWindowRect = clipWindowRect(r);
+            myView->setDrawImageRect(captureWindowRect);
+            return;
+        }
+    }
+    captureWindowRect = QRectF(0, 0, rectScreen.width(), H);
+    myView->setDrawImageRect(captureWindowRect);
+}
+
+QRectF CaptureWindow::clipWindowRect(const QRectF& rect) const
+{
+    const qreal W = rectScreen.width(), H = rectScreen.height();
+    qreal x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
+    if (x < 0) {
+        w = w + x;
+        x = 1;
+    }
+    if (y < 0) {
+        h = h + y;
+        y = 1;
+    }
+    // One point of margin keeps the outline visible at the far edges.
+    if (x + w >= W)
+        w = W - x - 1;
+    if (y + h >= H)
+        h = H - y - 1;
+    return QRectF(x, y, w, h);
+}
+
+QRectF CaptureWindow::currentRect() const
+{
+    const float sx = float(startLocation.x()), sy = float(startLocation.y());
+    const float cx = float(currentLocation.x()), cy = float(currentLocation.y());
+    const float x0 = std::min(sx, cx), y0 = std::min(sy, cy);
+    return QRectF(x0, y0, std::max(sx, cx) - x0, std::max(sy, cy) - y0);
+}
+
+void CaptureWindow::generateCurrentImage(bool /*mosaicOnly*/)
+{
+    myView->isDrawCurrent = false;
+    myView->currentImage = myView->originImage.copy();
+    if (!myView->currentImage.isNull()) {
+        GraphicsContext context(&myView->currentImage, myView->currentImage.deviceIndependentSize().height());
+        myView->drawHistory(0);
+    }
+    myView->isCurrentImgMosaic = false;
+    myView->isDrawCurrent = true;
+}
+
+QImage CaptureWindow::generateMosaicImage(const QImage& /*image*/, int blockLevel) const
+{
+    // The grab's screenshot shows the same pixels as the image passed in.
+    return generateMosaic(g_pScreenImage, truncInt(rectScreen.width()), truncInt(rectScreen.height()), blockLevel);
 }
 
 } // namespace zc

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -443,7 +444,9 @@ int serveClipboardMain()
     // Connected and set up while the writer is still busy (a prepared
     // child waits here for its data); owning waits for the data, so that
     // the ownership's time is later than any clearing before it.
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
+                                                                             &xcb_disconnect);
+    xcb_connection_t* c = connection.get();
     ClipboardServer server(c);
     const bool ready = !xcb_connection_has_error(c) && server.setUp();
 
@@ -462,14 +465,12 @@ int serveClipboardMain()
     server.setData(std::move(jpeg));
     if (!ready || !server.own()) {
         answerWriter(ChildChannel, "fail\n");
-        xcb_disconnect(c);
         return 1;
     }
     answerWriter(ChildChannel, "ok " + std::to_string(getpid()) + "\n");
     close(ChildChannel);
     server.handOverToManager();
     server.run();
-    xcb_disconnect(c);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Prints what the X11 platform layer sees, as JSON: the screens, the pointer,
 // the window list and, with "--grab x,y,w,h" (global top-left points), the
-// size, scale and centre pixel of a screenshot of that rectangle.
+// size, scale and centre pixel of a screenshot of that rectangle; with
+// "--image file x,y ..." the size of an image file and its pixels there.
 #include "platform/X11Platform.h"
 
 #include <QApplication>
@@ -42,6 +43,17 @@ int main(int argc, char** argv)
         const QColor c = img.isNull() ? QColor() : img.pixelColor(img.width() / 2, img.height() / 2);
         out["grab"] = QJsonObject{{"width", img.width()}, {"height", img.height()}, {"scale", img.devicePixelRatio()},
                                   {"centre", c.name()}, {"topLeft", img.isNull() ? QString() : img.pixelColor(0, 0).name()}};
+    }
+    const int im = args.indexOf(QStringLiteral("--image"));
+    if (im >= 0 && im + 1 < args.size()) {
+        const QImage img(args[im + 1]);
+        QJsonArray pixels;
+        for (const QString& xy : args.mid(im + 2)) {
+            const QStringList f = xy.split(u',');
+            const QColor c = img.pixelColor(f.value(0).toInt(), f.value(1).toInt());
+            pixels.append(QJsonArray{c.red(), c.green(), c.blue()});
+        }
+        out["image"] = QJsonObject{{"width", img.width()}, {"height", img.height()}, {"pixels", pixels}};
     }
     printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
     return 0;

@@ -22,6 +22,7 @@ void PlatformTest::SetUp()
     g_strPriviledgeInfo =
         QStringLiteral("由于macOS 10.15系统要求，请在\"系统偏好设置-安全性与隐私-屏幕录制\"勾选ZaveloCapture");
     CaptureWindow* w = CaptureWindow::shareInstance();
+    w->hide();
     w->m_savePanel = nullptr;
     w->m_savePath = QString();
     w->m_strFinishBtnName = QString();

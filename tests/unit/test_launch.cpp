@@ -254,8 +254,15 @@ TEST_F(LaunchTest, KeysOfTheWrongKind)
                                 "PriviledgeInfo", "DataSavePath", "HideCurrentWindow", "x", "y", "Width", "Height"})
             r[QString::fromLatin1(key)] = v;
         g_bServerMode = false;
-        delegate.runInMain(r);
         const int flag = intOfValue(v);
+        // The automatic modes (1 and 2) finish at once and end the process.
+        try {
+            delegate.runInMain(r);
+            EXPECT_TRUE(flag != 1 && flag != 2);
+        } catch (const ProcessExit& e) {
+            EXPECT_TRUE(flag == 1 || flag == 2);
+            EXPECT_EQ(e.status, 1);
+        }
         EXPECT_EQ(g_llShowTime != 0, flag != -1); // only an int of -1 ignores the request
         EXPECT_EQ(PrepareWindow::shareInstance()->isVisible(), flag % 10 == 3);
         const std::optional<QString> text = textOfValue(v);

@@ -114,7 +114,7 @@ void CaptureWindow::onTimer()
 
 QImage CaptureWindow::screenShot()
 {
-    sysLog(QStringLiteral("CGWindowListCreate count: %1").arg(platform().windowList->onScreenWindows().size()));
+    sysLog(QStringLiteral("CGWindowListCreate count: %1").arg(platform().windowList->onScreenWindowCount()));
     // (Sx, screenHeightDiff - Sy, W, H): the screen in global top-left points.
     const QRectF topLeft(rectScreen.x(), screenHeightDiff - rectScreen.y(), rectScreen.width(), rectScreen.height());
     return platform().screenshooter->capture(topLeft);

@@ -44,6 +44,7 @@ public:
     QList<ScreenInfo> screens() override { return screenList; }
     QPointF mouseLocation() override { return mouse; }
     QList<WindowInfo> onScreenWindows() override { ++windowListReads; return windows; }
+    qsizetype onScreenWindowCount() override { return windows.size(); }
     QImage capture(const QRectF& globalTopLeftPoints) override;
     void write(const QString& line) override { logLines << line; }
     int runModal(const AlertSpec& spec) override { alertsShown << spec; return alertAnswer; }

@@ -46,6 +46,8 @@ public:
     virtual ~WindowList() = default;
     // On-screen windows, front to back.
     virtual QList<WindowInfo> onScreenWindows() = 0;
+    // How many there are, without reading their descriptions.
+    virtual qsizetype onScreenWindowCount() { return onScreenWindows().size(); }
 };
 
 class Screenshooter {

@@ -201,6 +201,24 @@ public:
 
 class X11WindowList : public WindowList {
 public:
+    qsizetype onScreenWindowCount() override
+    {
+        xcb_connection_t* c = qtConnection();
+        if (!c)
+            return 0;
+        const std::vector<xcb_window_t> tops = children(c, rootWindow(c));
+        std::vector<xcb_get_window_attributes_cookie_t> cookies;
+        for (xcb_window_t w : tops)
+            cookies.push_back(xcb_get_window_attributes(c, w));
+        qsizetype n = 0;
+        for (auto& cookie : cookies) {
+            xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, cookie, nullptr);
+            n += a && a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+            free(a);
+        }
+        return n;
+    }
+
     QList<WindowInfo> onScreenWindows() override
     {
         QList<WindowInfo> out;

@@ -1,0 +1,289 @@
+// The grab, the window proposal, finish, cancel, save and undo, on the fake
+// platform: a 1440 x 900 screen (and a second one where a test says so).
+#include "EditorFixture.h"
+
+#include "editor/NSCostomSavePanel.h"
+#include "platform/DateFormat.h"
+#include "shell/CommandServer.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+namespace zc::test {
+
+namespace {
+
+class CaptureRoadTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        fake.screenImage = patternImage(1440, 900, 1.0);
+        g_bServerMode = false;
+        g_bScreenRecordPermitted = false;
+        window->m_windowrctList.clear();
+    }
+    void TearDown() override
+    {
+        window->hide();
+        if (auto* panel = qobject_cast<QWidget*>(window->m_savePanel))
+            panel->deleteLater();
+        window->m_savePanel = nullptr;
+        EditorTest::TearDown();
+    }
+
+    static WindowInfo windowAt(const QRectF& topLeft, int layer = 0)
+    {
+        WindowInfo w;
+        w.layer = layer;
+        w.bounds = topLeft;
+        w.hasName = true;
+        w.name = QStringLiteral("w");
+        return w;
+    }
+
+    // Runs something that ends the process in the one-shot mode.
+    template <typename F> int exitStatusOf(F&& f)
+    {
+        try {
+            f();
+        } catch (const ProcessExit& e) {
+            return e.status;
+        }
+        return -1000;
+    }
+
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(CaptureRoadTest, ProposalOfTheWindowUnderThePointer)
+{
+    struct Case { const char* name; QList<WindowInfo> windows; QPointF pointer; QRectF expected; };
+    // Pointer positions are global bottom-left; windows global top-left.
+    const QList<Case> cases = {
+        {"desktop: the whole screen, no margin", {}, {700, 450}, {0, 0, 1440, 900}},
+        {"window inside", {windowAt({100, 100, 300, 200})}, {200, 700}, {100, 600, 300, 200}},
+        {"over the left edge by 50", {windowAt({-50, 100, 300, 200})}, {100, 700}, {1, 600, 250, 200}},
+        {"reaching the right edge", {windowAt({1240, 100, 200, 200})}, {1300, 700}, {1240, 600, 199, 200}},
+        {"reaching the top edge", {windowAt({100, 0, 200, 200})}, {150, 800}, {100, 700, 200, 199}},
+        {"pointer on the right edge is outside", {windowAt({100, 100, 300, 200})}, {400, 700}, {0, 0, 1440, 900}},
+        {"pointer on the top edge is outside", {windowAt({100, 100, 300, 200})}, {200, 800}, {0, 0, 1440, 900}},
+        {"pointer on the left and bottom edges is inside", {windowAt({100, 100, 300, 200})}, {100, 600}, {100, 600, 300, 200}},
+        {"front window wins", {windowAt({150, 150, 100, 100}), windowAt({100, 100, 300, 200})}, {200, 700}, {150, 650, 100, 100}},
+        {"other layers are skipped", {windowAt({150, 150, 100, 100}, 25), windowAt({100, 100, 300, 200})}, {200, 700}, {100, 600, 300, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.windows = c.windows;
+        fake.mouse = c.pointer;
+        window->doCapture();
+        EXPECT_EQ(window->captureWindowRect, c.expected);
+        EXPECT_EQ(view->getDrawRect(), c.expected);
+        EXPECT_EQ(view->captureState, 1);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_NE(window->m_timer, nullptr);
+        window->hide();
+    }
+}
+
+TEST_F(CaptureRoadTest, FrozenImagesOfTheGrab)
+{
+    fake.screenList = {ScreenInfo{QRectF(0, 0, 720, 450), 2.0}};
+    fake.screenImage = patternImage(1440, 900, 2.0);
+    fake.mouse = {100, 100};
+    window->doCapture();
+    ASSERT_EQ(fake.captures.size(), 1);
+    EXPECT_EQ(fake.captures.last(), QRectF(0, 0, 720, 450));
+    for (const QImage* img : {&view->originImage, &view->currentImage, &view->darkImage, &view->colorImage}) {
+        EXPECT_EQ(img->size(), QSize(1440, 900)); // full pixel resolution
+        EXPECT_EQ(imagePointSize(*img), QSizeF(720, 450));
+    }
+    // Until drawn into, the working image shares the screenshot's pixels.
+    EXPECT_EQ(view->originImage.constBits(), view->currentImage.constBits());
+    for (const QPoint p : {QPoint(0, 0), QPoint(777, 333), QPoint(1439, 899)})
+        EXPECT_TRUE(near(view->darkImage.pixelColor(p), scaled(fake.screenImage.pixelColor(p), 0.67)));
+}
+
+TEST_F(CaptureRoadTest, AutomaticModesFinishAtOnceWithoutShowing)
+{
+    struct Case { int flag; QRectF region; QSize jpeg; };
+    const Case cases[] = {{1, {10, 830, 100, 50}, {100, 50}}, {2, {0, 0, 1440, 900}, {1440, 900}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        fake.clipboardWrites.clear();
+        Request r{{"AutoCaptureFlag", c.flag}, {"x", 10}, {"y", 20}, {"Width", 100}, {"Height", 50},
+                  {"DataSavePath", dir.path(QStringLiteral("r.json"))}};
+        window->setCaptureParam(r);
+        EXPECT_EQ(exitStatusOf([&] { window->doCapture(); }), 1);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(window->captureWindowRect, c.region);
+        EXPECT_EQ(window->m_strFinishBtnName, QStringLiteral("finish"));
+        ASSERT_EQ(fake.clipboardWrites.size(), 1);
+        const QImage pasted = QImage::fromData(fake.clipboardWrites[0], "JPEG");
+        ASSERT_EQ(pasted.size(), c.jpeg);
+        // The region's top-left pixel is the screenshot's pixel at (x, y).
+        const QPoint origin(int(c.region.x()), int(900 - c.region.y() - c.region.height()));
+        EXPECT_TRUE(near(pasted.pixelColor(5, 5), fake.screenImage.pixelColor(origin + QPoint(5, 5)), 12));
+        EXPECT_EQ(g_strCaptureContent, QString::fromLatin1(fake.clipboardWrites[0].toBase64()));
+        QFile f(dir.path(QStringLiteral("r.json")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QJsonObject result = QJsonDocument::fromJson(f.readAll()).object();
+        EXPECT_EQ(result.value("y").toInt(), c.flag == 1 ? 20 : 0);
+    }
+}
+
+TEST_F(CaptureRoadTest, ThinRegionIsWidenedToOnePoint)
+{
+    window->doCapture();
+    window->captureWindowRect = QRectF(10, 10, 0.4, 0);
+    EXPECT_EQ(exitStatusOf([&] { window->onOK(); }), 1);
+    EXPECT_EQ(window->captureWindowRect.size(), QSizeF(1, 1));
+    EXPECT_EQ(QImage::fromData(fake.clipboardWrites.last(), "JPEG").size(), QSize(1, 1));
+}
+
+TEST_F(CaptureRoadTest, ClipAndCurrentRect)
+{
+    window->rectScreen = QRectF(0, 0, 1440, 900);
+    struct Clip { QRectF in, out; };
+    const Clip clips[] = {
+        {{-50, 10, 300, 100}, {1, 10, 250, 100}}, {{10, -20, 100, 100}, {10, 1, 100, 80}},
+        {{1340, 10, 100, 100}, {1340, 10, 99, 100}}, {{10, 800, 100, 100}, {10, 800, 100, 99}},
+        {{10, 10, 100, 100}, {10, 10, 100, 100}},
+    };
+    for (const Clip& c : clips)
+        EXPECT_EQ(window->clipWindowRect(c.in), c.out);
+    window->startLocation = QPointF(100.1, 50);
+    window->currentLocation = QPointF(20, 80.7);
+    const QRectF r = window->currentRect();
+    EXPECT_EQ(r.x(), 20.0);
+    EXPECT_EQ(r.width(), double(100.1f - 20.f)); // single precision
+    EXPECT_EQ(r.height(), double(80.7f - 50.f));
+}
+
+TEST_F(CaptureRoadTest, SaveWritesTheJpegAsPngAfterConfirm)
+{
+    view->captureParam.SetSaveName = QStringLiteral("Shot_");
+    window->doCapture();
+    window->captureWindowRect = QRectF(100, 100, 40, 30);
+    const QString before = formatDate(QStringLiteral("YYYYMMddHHmmss"), QDateTime::currentDateTime());
+    window->onSave();
+    const QString after = formatDate(QStringLiteral("YYYYMMddHHmmss"), QDateTime::currentDateTime());
+    auto* panel = qobject_cast<NSCostomSavePanel*>(window->m_savePanel);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(panel->nameFieldStringValue() == "Shot_" + before || panel->nameFieldStringValue() == "Shot_" + after);
+    EXPECT_EQ(panel->message(), g_strSavePanelMessage);
+    EXPECT_EQ(panel->screenRect, window->rectScreen);
+
+    // While the panel is open, finish, cancel, undo and another save do nothing.
+    EXPECT_EQ(exitStatusOf([&] {
+        window->onOK();
+        window->onCancel();
+        window->onUndo();
+        window->onSave();
+    }), -1000);
+    EXPECT_EQ(window->m_savePanel, panel);
+    EXPECT_TRUE(fake.clipboardWrites.isEmpty());
+
+    panel->setDirectory(QFileInfo(dir.path(QStringLiteral("x"))).absolutePath());
+    panel->selectFile(QStringLiteral("x"));
+    EXPECT_EQ(exitStatusOf([&] { static_cast<QDialog*>(panel)->accept(); }), 3);
+    QFile saved(dir.path(QStringLiteral("x.png")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray data = saved.readAll();
+    EXPECT_TRUE(data.startsWith("\xFF\xD8\xFF")); // JPEG data under the .png name
+    EXPECT_EQ(QImage::fromData(data, "JPEG").size(), QSize(40, 30));
+    ASSERT_EQ(fake.clipboardWrites.size(), 1);
+    EXPECT_EQ(fake.clipboardWrites[0], data);
+    EXPECT_EQ(window->m_savePathWhenSaveToLocal, QFileInfo(saved).filePath());
+    EXPECT_EQ(window->m_strFinishBtnName, QString()); // the save's report clears the button
+}
+
+TEST_F(CaptureRoadTest, CancellingTheSavePanelReportsTwoAndLeavesTheClipboard)
+{
+    window->doCapture();
+    window->captureWindowRect = QRectF(100, 100, 40, 30);
+    window->onSave();
+    auto* panel = qobject_cast<NSCostomSavePanel*>(window->m_savePanel);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(exitStatusOf([&] { panel->reject(); }), 2);
+    EXPECT_EQ(fake.clipboardClears, 0);
+    EXPECT_TRUE(fake.clipboardWrites.isEmpty());
+}
+
+TEST_F(CaptureRoadTest, UndoDropsTheLastShapeOrOnlyTheOpenTextBox)
+{
+    window->doCapture();
+    DrawShape shape;
+    shape.m_eType = 1;
+    view->arrayShapes = {shape, shape};
+    QWidget box(window);
+    window->textView = &box;
+    box.show();
+    window->onUndo();
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(view->arrayShapes.size(), 2);
+    EXPECT_FALSE(fake.logLines.contains(QStringLiteral("onUndo")));
+    window->onUndo();
+    EXPECT_EQ(view->arrayShapes.size(), 1);
+    EXPECT_TRUE(view->isDrawCurrent);
+    EXPECT_TRUE(fake.logLines.contains(QStringLiteral("onUndo")));
+    window->textView = nullptr;
+}
+
+TEST_F(CaptureRoadTest, TimerRegrabsOnceWhenThePointerReachesAnotherScreen)
+{
+    fake.screenList = {ScreenInfo{QRectF(0, 0, 1440, 900), 1.0}, ScreenInfo{QRectF(1440, -180, 1920, 1080), 1.0}};
+    fake.screenImage = patternImage(3360, 1080, 1.0);
+    fake.mouse = {100, 100};
+    window->doCapture();
+    ASSERT_NE(window->m_timer, nullptr);
+    const auto regrabs = [&] { return fake.logLines.count(QStringLiteral("start recapture")); };
+    // One tick of the timer, now (a re-grab replaces the timer).
+    const auto tick = [&] {
+        QTimerEvent e(window->m_timer->timerId());
+        QCoreApplication::sendEvent(window->m_timer, &e);
+    };
+    fake.mouse = {200, 300}; // same screen
+    tick();
+    EXPECT_EQ(regrabs(), 0);
+    fake.mouse = {2000, 300};
+    tick();
+    EXPECT_EQ(regrabs(), 1);
+    EXPECT_EQ(window->rectScreen, QRectF(1440, -180, 1920, 1080));
+    EXPECT_EQ(fake.captures.last(), QRectF(1440, 0, 1920, 1080));
+    tick(); // unchanged position
+    fake.mouse = {2100, 310};
+    tick();
+    EXPECT_EQ(regrabs(), 1);
+    EXPECT_EQ(fake.windowListReads, 1); // the list of the first grab serves the re-grab
+    // Once the region is chosen the timer no longer follows the pointer.
+    view->captureState = 2;
+    fake.mouse = {100, 100};
+    tick();
+    EXPECT_EQ(regrabs(), 1);
+}
+
+TEST_F(CaptureRoadTest, ServerModeWithoutPermissionCancels)
+{
+    g_bServerMode = true;
+    g_nResultType = 0;
+    fake.windows = {WindowInfo{2, 0, QRectF(0, 0, 10, 10), false, {}, true, 0, 1, "x"}};
+    fake.alertAnswer = Alerts::SecondButtonReturn;
+    window->doCapture();
+    EXPECT_EQ(fake.alertsShown.size(), 1);
+    EXPECT_EQ(g_nResultType, 2);
+    EXPECT_FALSE(window->isVisible());
+    g_nResultType = 0;
+}
+
+} // namespace zc::test

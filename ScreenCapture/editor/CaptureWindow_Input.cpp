@@ -1,16 +1,643 @@
-// The mouse and key state machine of the capture window.
+// The mouse and key state machine of the capture window: choosing, moving
+// and resizing the region, starting and committing shapes, the text box,
+// finishing, cancelling and undoing from the mouse and the keys, and the
+// cursor. Qt's events arrive here and are handed on as desktop events.
 #include "editor/CaptureWindow.h"
 
+#include "editor/NSCostomSavePanel.h"
+#include "platform/Geometry.h"
+#include "platform/KeyCodes.h"
+#include "platform/Platform.h"
+#include "platform/ViewFrames.h"
+
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
+#include <QTextEdit>
+
+#include <algorithm>
 
 namespace zc {
 
-void CaptureWindow::mousePressEvent(QMouseEvent* event) { QWidget::mousePressEvent(event); }
-void CaptureWindow::mouseDoubleClickEvent(QMouseEvent* event) { QWidget::mouseDoubleClickEvent(event); }
-void CaptureWindow::mouseMoveEvent(QMouseEvent* event) { QWidget::mouseMoveEvent(event); }
-void CaptureWindow::mouseReleaseEvent(QMouseEvent* event) { QWidget::mouseReleaseEvent(event); }
-void CaptureWindow::keyPressEvent(QKeyEvent* event) { QWidget::keyPressEvent(event); }
-void CaptureWindow::keyReleaseEvent(QKeyEvent* event) { QWidget::keyReleaseEvent(event); }
+// The bars' sizes belong with the bars; until they are built the region
+// release gives them their flat-layout values.
+int g_nToolbarWidth = 0;
+int g_nToolbarHeight = 0;
+int g_nColorbarWidth = 0;
+int g_nColorbarHeight = 0;
+
+namespace {
+
+// A point as the desktop's log prints it: "{x, y}", shortest decimals.
+QString pointText(const QPointF& p)
+{
+    const auto number = [](qreal v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); };
+    return u'{' + number(p.x()) + QStringLiteral(", ") + number(p.y()) + u'}';
+}
+
+bool isDrawingState(int state) { return state >= 5 && state <= 11; }
+
+bool shown(const QWidget* view) { return view && !view->isHidden(); }
+
+// A key event carries the pointer's place too, in window coordinates (the
+// window covers the captured screen).
+NSEvent keyEventFrom(const QKeyEvent& e, const QRectF& screen)
+{
+    NSEvent event;
+    const QPointF mouse = platform().screens ? platform().screens->mouseLocation() : QPointF();
+    event.locationInWindow = mouse - screen.topLeft();
+    event.keyCode = virtualKeyCode(e);
+    event.modifierFlags = modifierFlags(e);
+    return event;
+}
+
+// The text box opened at a press inside the region in the text state.
+void openTextBox(CaptureWindow& w, const QPointF& p)
+{
+    CaptureView* myView = w.myView;
+    QWidget* textView = w.textView;
+    w.startLocation = p;
+    DrawShape& shape = myView->currShape;
+    auto* edit = qobject_cast<QTextEdit*>(textView);
+    if (textView) {
+        if (edit)
+            edit->setPlainText(QString());
+        textView->show();
+        // Its top edge lies 10 points above the press.
+        const QRectF frame(p.x(), p.y() - 20, 60, 30);
+        setViewFrame(textView, frame);
+        // It may grow up to the region's right and bottom edges, which can
+        // be less than its first size near those edges.
+        const QRectF region = myView->getDrawRect();
+        const float maxWidth = float(region.x() + region.width() - frame.x());
+        const float maxHeight = float(frame.y() + frame.height() - region.y());
+        textView->setProperty("maxSize", QSizeF(maxWidth, maxHeight));
+        textView->setFocus(Qt::MouseFocusReason);
+    }
+    // The text-size pull-down and the colour box come with the colour bar;
+    // before it exists the box opens at 16 points in the pen's colour.
+    shape.m_textSize = 16;
+    if (textView) {
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(shape.m_textSize);
+        textView->setFont(font);
+        if (edit)
+            edit->setTextColor(shape.m_penColor);
+        // The insertion point is drawn in the text colour of the palette.
+        QPalette palette = textView->palette();
+        palette.setColor(QPalette::Text, shape.m_penColor);
+        textView->setPalette(palette);
+    }
+}
+
+// The end of a region choice, move or resize: the region shown with its
+// handles and the toolbar beside it.
+void acceptRegion(CaptureWindow& w, const QPointF& p)
+{
+    CaptureView* myView = w.myView;
+    myView->setDrawDragPoints(true);
+    myView->setDrawImageRect(w.captureWindowRect);
+    w.setToolSizeShow(w.captureWindowRect);
+    myView->setImagePaint(w.currentLocation, false);
+
+    // The flat layout's bar sizes; a built toolbar keeps the width its build
+    // gave it.
+    g_nToolbarHeight = 36;
+    g_nColorbarWidth = 312;
+    g_nColorbarHeight = 36;
+    if (!w.toolGroundView)
+        g_nToolbarWidth = 384;
+    w.initToolbarNew(p);
+    w.showToolbar(false);
+    // The text size back at "16pt" and the buttons without borders come
+    // with the bars' controls, which are not built yet.
+    w.setColorbarShow(false); // hidden until a tool is chosen
+}
+
+} // namespace
+
+// --- Qt's events in, desktop events out -------------------------------------
+
+NSEvent CaptureWindow::eventFrom(const QMouseEvent& e, int clickCount) const
+{
+    NSEvent event;
+    event.locationInWindow = flipPoint(e.position(), height());
+    event.clickCount = clickCount;
+    event.modifierFlags = modifierFlags(e.modifiers());
+    return event;
+}
+
+void CaptureWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        mouseDown(eventFrom(*event, 1));
+    else if (event->button() != Qt::RightButton)
+        return QWidget::mousePressEvent(event);
+    event->accept();
+}
+
+// Qt reports the second press of a double click here; a third press comes
+// as an ordinary press again.
+void CaptureWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        mouseDown(eventFrom(*event, 2));
+    else if (event->button() != Qt::RightButton)
+        return QWidget::mouseDoubleClickEvent(event);
+    event->accept();
+}
+
+void CaptureWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    // With another button held the desktop reports a drag of that button,
+    // which the editor does not follow.
+    if (event->buttons() & Qt::LeftButton)
+        mouseDragged(eventFrom(*event, 1));
+    else if (event->buttons() == Qt::NoButton)
+        mouseMoved(eventFrom(*event, 0));
+    event->accept();
+}
+
+void CaptureWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        mouseUp(eventFrom(*event, 1));
+    else if (event->button() == Qt::RightButton)
+        rightMouseUp(eventFrom(*event, 1));
+    else
+        return QWidget::mouseReleaseEvent(event);
+    event->accept();
+}
+
+// Auto-repeated keys count as key downs, as on the desktop.
+void CaptureWindow::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    m_keyEventInFlight = event;
+    keyDown(keyEventFrom(*event, rectScreen));
+    m_keyEventInFlight = nullptr;
+}
+
+void CaptureWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    event->accept();
+    m_keyEventInFlight = event;
+    keyUp(keyEventFrom(*event, rectScreen));
+    m_keyEventInFlight = nullptr;
+}
+
+// --- Mouse ------------------------------------------------------------------
+
+void CaptureWindow::mouseDown(const NSEvent& event)
+{
+    if (m_savePanel)
+        return;
+    const QPointF p = event.locationInWindow;
+    const int state = myView->captureState;
+
+    if (event.clickCount == 2) {
+        // The first press of the double click was handled as a single press.
+        if (state == 1)
+            return;
+        if (myView->isInDragPoints(p) == 8 && !isIntoolbar(p)) {
+            if (shown(textView))
+                appendText();
+            onOK();
+        }
+        return;
+    }
+
+    dragEffective = true;
+    if (state >= 4 && (myView->isInDragPoints(p) != 8 || isIntoolbar(p))) {
+        dragEffective = false;
+        return;
+    }
+
+    if (state == 1) {
+        m_isDraggedWhenCapturing = false;
+        startLocation = p;
+        myView->setImagePaint(p, true);
+        sysLog(QStringLiteral("start position: ") + pointText(startLocation));
+    } else if (state == 2) {
+        startLocation = p;
+        dragDirection = myView->isInDragPoints(p);
+        if (dragDirection == 8) {
+            oldRect = captureWindowRect;
+            myView->captureState = 3;
+        } else if (dragDirection >= 0 && dragDirection <= 7) {
+            myView->captureState = 4;
+            const qreal x = captureWindowRect.x(), y = captureWindowRect.y();
+            const qreal w = captureWindowRect.width(), h = captureWindowRect.height();
+            // Named y downward: the "top" corners have the smaller y.
+            ptLefttop = QPointF(x, y);
+            ptRighttop = QPointF(x + w, y);
+            ptLeftbottom = QPointF(x, y + h);
+            ptRightbottom = QPointF(x + w, y + h);
+            myView->setImagePaint(p, true);
+            myView->setNeedsDisplay(true);
+        }
+    } else {
+        startLocation = p;
+        dragDirection = myView->isInDragPoints(p);
+        DrawShape& shape = myView->currShape;
+        switch (state) {
+        case 9: case 10: case 11:
+            currentLocation = p;
+            shape.m_rect = QRectF();
+            break;
+        case 6: case 7: case 8:
+            currentLocation = p;
+            shape.m_isDrawLineFlag = false;
+            // The shape is still "none" here, so the stroke really starts
+            // at the first drag point.
+            myView->addBrushPoint(p);
+            break;
+        case 5:
+            sysLog(QStringLiteral("CAPTURE_STATE_TEXT"));
+            if (myView->isInDragPoints(p) == 8) {
+                if (shown(textView))
+                    appendText(); // commits the open box; no new one opens
+                else
+                    openTextBox(*this, p);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    onSetCursor(p, event);
+}
+
+void CaptureWindow::mouseDragged(const NSEvent& event)
+{
+    if (m_savePanel)
+        return;
+    const QPointF p = event.locationInWindow;
+    const int state = myView->captureState;
+
+    if (state == 1) {
+        currentLocation = p;
+        m_isDraggedWhenCapturing = true;
+        const QRectF r = currentRect();
+        myView->setImagePaint(p, true);
+        myView->setDrawImageRect(r);
+        setToolSizeShow(r);
+        myView->setDrawDragPoints(true);
+        // captureWindowRect keeps the proposal: the release decides.
+        return;
+    }
+
+    if (state == 3) {
+        currentLocation = p;
+        // Always from the press point and the region at the press, so that
+        // a region stopped at an edge follows the pointer again on its way
+        // back.
+        const QPointF d = p - startLocation;
+        const qreal W = rectScreen.width(), H = rectScreen.height();
+        qreal ox = std::max<qreal>(0, oldRect.x() + d.x());
+        if (ox + oldRect.width() > W)
+            ox = W - oldRect.width();
+        qreal oy = std::max<qreal>(0, oldRect.y() + d.y());
+        if (oy + oldRect.height() > H)
+            oy = H - oldRect.height();
+        captureWindowRect = QRectF(QPointF(ox, oy), oldRect.size());
+        myView->setImagePaint(p, false);
+        myView->setDrawImageRect(captureWindowRect);
+        setToolSizeShow(captureWindowRect);
+        myView->setDrawDragPoints(true);
+        showToolbar(false);
+        return;
+    }
+
+    if (state == 4) {
+        currentLocation = p;
+        const qreal px = p.x(), py = p.y();
+        switch (dragDirection) {
+        case 0:
+            ptLefttop = p;
+            ptLeftbottom.setX(px);
+            ptRighttop.setY(py);
+            break;
+        case 1:
+            ptLefttop.setX(px);
+            ptLeftbottom.setX(px);
+            break;
+        case 2:
+            ptLeftbottom = p;
+            ptLefttop.setX(px);
+            ptRightbottom.setY(py);
+            break;
+        case 3:
+            ptLeftbottom.setY(py);
+            ptRightbottom.setY(py);
+            break;
+        case 4:
+            ptRightbottom = p;
+            ptRighttop.setX(px);
+            ptLeftbottom.setY(py);
+            break;
+        case 5:
+            ptRightbottom.setX(px);
+            ptRighttop.setX(px);
+            break;
+        case 6:
+            ptRighttop = p;
+            ptRightbottom.setX(px);
+            ptLefttop.setY(py);
+            break;
+        case 7:
+            ptRighttop.setY(py);
+            ptLefttop.setY(py);
+            break;
+        default:
+            break;
+        }
+        // Min and max of the two corners: an edge dragged past the opposite
+        // one turns the region over. Whole points, halves rounded up.
+        const QPointF a = ptLefttop, b = ptRightbottom;
+        const auto whole = [](float v) { return truncInt(double(v) + 0.5); };
+        const int x0 = whole(float(std::min(a.x(), b.x())));
+        const int x1 = whole(float(std::max(a.x(), b.x())));
+        const int y0 = whole(float(std::min(a.y(), b.y())));
+        const int y1 = whole(float(std::max(a.y(), b.y())));
+        captureWindowRect = QRectF(x0, y0, x1 - x0, y1 - y0);
+        myView->setImagePaint(p, true);
+        myView->setDrawImageRect(captureWindowRect);
+        myView->setDrawDragPoints(true);
+        showToolbar(false);
+        startLocation = p;
+        return;
+    }
+
+    if (!dragEffective)
+        return;
+    DrawShape& shape = myView->currShape;
+    switch (state) {
+    case 10:
+    case 11:
+        currentLocation = p;
+        shape.m_eType = state == 10 ? 2 : 1;
+        shape.m_rect = currentRect();
+        break;
+    case 9:
+        currentLocation = p;
+        shape.m_eType = 3;
+        shape.m_startPoint = startLocation;
+        shape.m_endPoint = currentLocation;
+        shape.m_rect = currentRect();
+        break;
+    case 6: case 7: case 8:
+        currentLocation = p;
+        shape.m_eType = 4;
+        if (state == 6)
+            shape.m_eType = 5;
+        else if (state == 8)
+            shape.m_eType = 6;
+        if (shape.m_isDrawLineFlag) {
+            shape.m_startPoint = startLocation;
+            shape.m_endPoint = currentLocation;
+            shape.m_rect = currentRect();
+        } else {
+            myView->addBrushPoint(currentLocation);
+        }
+        break;
+    default:
+        return; // 0, 2, 5: nothing follows the pointer
+    }
+    // Shapes are not clipped to the region while they are drawn.
+    myView->setImagePaint(p, false);
+    myView->setNeedsDisplay(true);
+}
+
+void CaptureWindow::mouseUp(const NSEvent& event)
+{
+    if (m_savePanel)
+        return;
+    const QPointF p = event.locationInWindow;
+    m_toolbarStatus = 0;
+    m_subtoolbarStatus = 0;
+    const int state = myView->captureState;
+
+    if (state == 1) {
+        myView->captureState = 2;
+        currentLocation = p;
+        const QRectF r = currentRect();
+        if (r.width() >= 0.1 && r.height() >= 0.1) {
+            captureWindowRect = r;
+        } else {
+            // A click or a thin drag takes the proposal; a thin proposal
+            // only when the pointer moved since the press.
+            const bool proposal = captureWindowRect.width() >= 0.1 && captureWindowRect.height() >= 0.1;
+            if (!proposal && !m_isDraggedWhenCapturing) {
+                myView->captureState = 1;
+                return;
+            }
+        }
+        acceptRegion(*this, p);
+        return;
+    }
+    if (state == 3 || state == 4) {
+        myView->captureState = 2;
+        acceptRegion(*this, p);
+        return;
+    }
+
+    // The chosen tool stays; the shape in progress is committed.
+    myView->addNewShape();
+    setUndoState();
+    generateCurrentImage(false);
+    onSetCursor(p, event);
+    myView->setNeedsDisplay(true);
+}
+
+void CaptureWindow::rightMouseUp(const NSEvent& event)
+{
+    if (m_savePanel)
+        return;
+    const QPointF p = event.locationInWindow;
+    myView->isReDrawingShape = false;
+    myView->isSelectOldShape = false;
+    myView->isDrawCurrent = false;
+    myView->drawTracker = false;
+
+    const int state = myView->captureState;
+    if (state == 0 || state == 1) {
+        onCancel();
+        return;
+    }
+    // Back to choosing: shapes and region dropped, a new proposal. The
+    // frozen screen and an open text box stay.
+    myView->captureState = 1;
+    currentLocation = QPointF(0, 0);
+    myView->reset();
+    generateCurrentImage(false);
+    myView->setDrawDragPoints(false);
+    myView->setImagePaint(p, true);
+    captureWindowRect = QRectF();
+    myView->resetDrawImageRect();
+    captureAppScreen();
+    myView->setNeedsDisplay(true);
+    setCursor(Qt::ArrowCursor);
+    clearToolBorder();
+    setToolbarShow(false);
+    setColorbarShow(false);
+}
+
+void CaptureWindow::mouseMoved(const NSEvent& event)
+{
+    // Also while the save panel is open.
+    const QPointF p = event.locationInWindow;
+    if (myView->captureState == 1) {
+        currentLocation = p;
+        const QRectF r = currentRect();
+        myView->setImagePaint(p, true);
+        myView->setDrawImageRect(QRectF(r.topLeft(), QSizeF(0, 0)));
+        captureAppScreen(); // the proposal for the pointer replaces it
+        myView->setNeedsDisplay(true);
+    }
+    onSetCursor(p, event);
+    myView->setPointLocation(p);
+}
+
+// --- Keys -------------------------------------------------------------------
+
+void CaptureWindow::keyDown(const NSEvent& event)
+{
+    if (m_savePanel)
+        return; // swallowed
+    namespace K = VirtualKey;
+    switch (event.keyCode) {
+    case K::Z:
+        if (event.modifierFlags & CommandKeyMask)
+            onUndo();
+        return;
+    case K::W:
+    case K::Return:
+    case K::KeypadEnter:
+        // While text is typed these keys belong to the text.
+        if (!shown(textView))
+            onOK();
+        return;
+    case K::Delete:
+        if (myView->isSelectOldShape)
+            onUndo();
+        return;
+    case K::Escape:
+        onCancel();
+        return;
+    case K::Shift:
+    case K::RightShift:
+        if (myView->captureState == 8 && !myView->currShape.m_isDrawLineFlag) {
+            onSetCursor(event.locationInWindow, event);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (m_keyEventInFlight)
+        QWidget::keyPressEvent(m_keyEventInFlight);
+}
+
+void CaptureWindow::keyUp(const NSEvent& event)
+{
+    // Also while the save panel is open.
+    const int code = event.keyCode;
+    if ((code == VirtualKey::Shift || code == VirtualKey::RightShift) && myView->captureState == 8
+        && !myView->currShape.m_isDrawLineFlag)
+        onSetCursor(event.locationInWindow, event);
+    if (m_keyEventInFlight)
+        QWidget::keyReleaseEvent(m_keyEventInFlight);
+}
+
+// --- Cursor, size label, hit tests -------------------------------------------
+
+void CaptureWindow::onSetCursor(const QPointF& p, const NSEvent& /*event*/)
+{
+    // No position recorded yet, or just back from the right button.
+    if (truncInt(currentLocation.x()) == 0 || truncInt(currentLocation.y()) == 0) {
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
+    const int state = myView->captureState;
+    const bool drawing = isDrawingState(state);
+    const auto handle = [&](const QCursor& c) {
+        if (drawing)
+            setCursor(Qt::ArrowCursor);
+        else
+            setCursor(c);
+    };
+    switch (myView->isInDragPoints(p)) {
+    case 0: case 4:
+        handle(cursorLeftBottom);
+        return;
+    case 1: case 5:
+        handle(cursorLeftRight);
+        return;
+    case 2: case 6:
+        handle(cursorLeftTop);
+        return;
+    case 3: case 7:
+        handle(cursorTopBottom);
+        return;
+    case 8:
+        break;
+    default:
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
+
+    if (isIntoolbar(p) || isInSaveDialog(p) || state == 1) {
+        setCursor(Qt::ArrowCursor);
+    } else if (state == 0 || (state >= 2 && state <= 4)) {
+        setCursor(cursorMove);
+    } else if (state == 8) {
+        const DrawShape& shape = myView->currShape;
+        if (shape.m_isDrawLineFlag)
+            setCursor(cursorCross);
+        else if (shape.m_penSize == 1)
+            setCursor(cursorMosaicSmall);
+        else if (shape.m_penSize == 2)
+            setCursor(cursorMosaicMiddle);
+        else if (shape.m_penSize == 6)
+            setCursor(cursorMosaicBig);
+        // any other pen size leaves the cursor as it is
+    } else if (drawing) {
+        setCursor(cursorCross);
+    }
+}
+
+void CaptureWindow::setToolSizeShow(const QRectF& rect)
+{
+    if (!textSizeShow)
+        return; // made with the toolbar
+    textSizeShow->setText(
+        QString::asprintf("%d x %d", truncInt(rect.width()), truncInt(rect.height())));
+    textSizeShow->update();
+}
+
+bool CaptureWindow::isInFirsttoolbar(const QPointF& point) const
+{
+    return m_isToolbarShow && pointInRect(point, m_toolbarRect);
+}
+
+bool CaptureWindow::isInSubtoolbar(const QPointF& point) const
+{
+    return m_isColorbarShow && pointInRect(point, m_colorbarRect);
+}
+
+bool CaptureWindow::isIntoolbar(const QPointF& point) const
+{
+    return isInFirsttoolbar(point) || isInSubtoolbar(point);
+}
+
+bool CaptureWindow::isInSaveDialog(const QPointF& point) const
+{
+    // The panel's frame as the platform gives it, against the window point
+    // as it is.
+    const auto* panel = qobject_cast<const NSCostomSavePanel*>(m_savePanel);
+    return panel && pointInRect(point, panel->frameRect());
+}
 
 } // namespace zc

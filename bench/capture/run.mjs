@@ -61,46 +61,45 @@ function timeRuns(x, argv, check, timeout = 60000) {
 
 const peerCheck = (file) => (r) => r.status === 0 && existsSync(file) && statSync(file).size > 0;
 
-// ---- ZaveloCapture slot 1: AutoCaptureFlag 2, exec to exit with the JPEG on
-// the clipboard and the result file written (exit status 1). Measured once
-// the automatic capture finishes by itself; until then the run reports "-".
+const WATCH = join(process.env.ZC_BIN_DIR, 'zc_bench_watch');
+const watch = (x, args) => execFileSync(WATCH, args, { env: x.env, encoding: 'utf8' }).trim().split(' ');
+
+// ZaveloCapture, AutoCaptureFlag 2: exec to exit with the JPEG on the
+// clipboard and the result file written (exit status 1); also its peak
+// resident memory.
 function zaveloAuto(x) {
   if (!existsSync(CAPTURE)) return null;
   const result = join(dir, 'result.json');
-  return timeRuns(x, [CAPTURE, `startfromlocal,,${result},,0,2,0,0,0,0`],
-    (r) => r.status === 1 && existsSync(result) && (rmSync(result), true), 10000);
+  const times = [], rss = [];
+  for (let i = 0; i < RUNS; i++) {
+    const [ms, status, kib] = watch(x, ['run', '--', CAPTURE, `startfromlocal,,${result},,0,2,0,0,0,0`]);
+    if (status !== '1' || !existsSync(result)) return null;
+    rmSync(result);
+    times.push(Number(ms));
+    rss.push(Number(kib) / 1024);
+  }
+  return { ms: median(times), rssMiB: Math.max(...rss) };
 }
 
-// ---- ZaveloCapture slot 2: exec to capture window painted (interactive).
-// The capture window writes the system log line "capture window painted"
-// (to standard error) after its first paint of a grab; the run ends it with
-// Escape. Until that line exists the run reports "-".
-const PAINTED = 'capture window painted';
-async function zaveloPainted(x) {
+// ZaveloCapture interactive: exec until the capture window has painted the
+// dimmed screen (a screen pixel changes), then Escape ends the run.
+async function zaveloPainted(x, w, h) {
   if (!existsSync(CAPTURE)) return null;
   const times = [];
   for (let i = 0; i < RUNS; i++) {
-    const t0 = performance.now();
-    const proc = spawn(CAPTURE, ['startfromlocal,,,,0,0,0,0,0,0'], { env: x.env, stdio: ['ignore', 'ignore', 'pipe'] });
-    let err = '', t = null;
-    proc.stderr.on('data', (d) => { err += d; if (t === null && err.includes(PAINTED)) t = performance.now() - t0; });
-    const exited = new Promise((r) => proc.on('exit', r));
-    try {
-      await waitFor(() => t !== null || proc.exitCode !== null, 10000, 'capture window painted');
-    } catch { /* no such line yet */ }
-    if (proc.exitCode === null) {
-      spawnSync('xdotool', ['key', 'Escape'], { env: x.env });
-      const ended = await Promise.race([exited.then(() => true), new Promise((r) => setTimeout(() => r(false), 3000))]);
-      if (!ended) { proc.kill('SIGKILL'); await exited; }
-    }
-    if (t === null) return null;
-    times.push(t);
+    const [ms, pid] = watch(x, ['paint', String(w >> 1), String(h >> 1), '--', CAPTURE, 'startfromlocal,,,,0,0,0,0,0,0']);
+    if (ms === 'timeout') return null;
+    times.push(Number(ms));
+    await new Promise((r) => setTimeout(r, 100));
+    spawnSync('xdotool', ['key', 'Escape'], { env: x.env });
+    await waitFor(() => { try { process.kill(Number(pid), 0); return false; } catch { return true; } }, 5000, 'exit');
   }
   return median(times);
 }
 
 const rows = [...peers.map((p) => p.name), 'ZaveloCapture AutoCaptureFlag 2', 'ZaveloCapture exec → window painted'];
 const table = Object.fromEntries(rows.map((r) => [r, {}]));
+const peakRss = {};
 try {
   for (const [w, h] of SIZES) {
     const size = `${w}x${h}`;
@@ -111,8 +110,10 @@ try {
         timeRuns(x, p.argv(p.file), peerCheck(p.file)); // warm the caches once
         table[p.name][size] = timeRuns(x, p.argv(p.file), peerCheck(p.file));
       }
-      table['ZaveloCapture AutoCaptureFlag 2'][size] = zaveloAuto(x);
-      table['ZaveloCapture exec → window painted'][size] = await zaveloPainted(x);
+      const auto = zaveloAuto(x);
+      table['ZaveloCapture AutoCaptureFlag 2'][size] = auto?.ms;
+      peakRss[size] = auto?.rssMiB;
+      table['ZaveloCapture exec → window painted'][size] = await zaveloPainted(x, w, h);
     } finally {
       await stopX(x);
     }
@@ -133,3 +134,5 @@ for (const r of rows) {
   });
   console.log([r, ...cells].join(' | '));
 }
+console.log(`\nZaveloCapture AutoCaptureFlag 2, peak resident memory: ${sizes.map((s) => `${s} ${peakRss[s]?.toFixed(1) ?? '-'} MiB`).join(', ')}`);
+console.log('(the painted row is exec to first paint, not to exit; its ratio to scrot is only for scale)');

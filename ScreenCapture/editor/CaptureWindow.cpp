@@ -14,7 +14,7 @@
 
 namespace zc {
 
-QString g_strCaptureContent;
+QByteArray g_strCaptureContent;
 QImage g_pScreenImage;
 
 CaptureWindow* CaptureWindow::shareInstance()

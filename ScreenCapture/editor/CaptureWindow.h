@@ -29,8 +29,9 @@ class SpecialNSButton;
 class NSMyPopUpButton;
 class NSColorButton;
 
-// Base64 JPEG data of the last finished or saved region.
-extern QString g_strCaptureContent;
+// Base64 JPEG data of the last finished or saved region (ASCII text; kept
+// as bytes, as only the command server's reply turns it into a string).
+extern QByteArray g_strCaptureContent;
 extern bool g_bScreenRecordPermitted;
 // The screenshot of the current grab.
 extern QImage g_pScreenImage;

@@ -7,11 +7,10 @@
 #include "platform/DateFormat.h"
 #include "platform/Files.h"
 #include "platform/Geometry.h"
+#include "platform/JpegEncoder.h"
 #include "platform/Platform.h"
 
-#include <QBuffer>
 #include <QDateTime>
-#include <QImageWriter>
 #include <QTimer>
 
 namespace zc {
@@ -49,16 +48,9 @@ QByteArray CaptureWindow::renderRegion()
     const QRectF topLeft = flipRect(r, H);
     const QRect pixels(qRound(topLeft.x() * s), qRound(topLeft.y() * s), qRound(topLeft.width() * s),
                        qRound(topLeft.height() * s));
-    QImage region = image.copy(pixels);
-    region.setDevicePixelRatio(1.0);
-
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(100); // best quality
-    writer.write(region.convertToFormat(QImage::Format_RGB32));
-    return jpeg;
+    // The whole screen needs no copy of its pixels.
+    const QImage region = pixels == image.rect() ? image : image.copy(pixels);
+    return encodeJpeg(region, 100); // best quality
 }
 
 void CaptureWindow::stopTimer()
@@ -77,7 +69,7 @@ void CaptureWindow::onRealOK()
     if (textView && textView->isVisible())
         appendText();
     const QByteArray jpeg = renderRegion();
-    g_strCaptureContent = QString::fromLatin1(jpeg.toBase64());
+    g_strCaptureContent = jpeg.toBase64();
     platform().clipboard->clearContents();
     platform().clipboard->writeImage(jpeg);
     stopTimer();
@@ -114,7 +106,7 @@ void CaptureWindow::onSave()
     hide();
     panel->beginWithCompletionHandler([this, panel, jpeg](int result, QString path) {
         if (result == 1) {
-            g_strCaptureContent = QString::fromLatin1(jpeg.toBase64());
+            g_strCaptureContent = jpeg.toBase64();
             platform().clipboard->clearContents();
             platform().clipboard->writeImage(jpeg);
             path += QStringLiteral(".png");

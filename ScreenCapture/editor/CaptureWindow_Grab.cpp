@@ -10,10 +10,13 @@
 #include "shell/AppDelegate.h"
 
 #include <QApplication>
-#include <QPainter>
 #include <QTimer>
 
 #include <sys/time.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 namespace zc {
 
@@ -21,8 +24,45 @@ namespace zc {
 int g_nLastMouseX = -1000000;
 int g_nLastMouseY = -1000000;
 
+// The picture under black of the given alpha, drawn source-atop: on an
+// opaque picture each channel times (1 - alpha). Rows go to all cores, as
+// a 4K screen has 8 million pixels.
+static QImage dimmed(const QImage& source, float alpha)
+{
+    if (source.isNull())
+        return QImage();
+    const QImage src = source.convertToFormat(QImage::Format_RGB32);
+    QImage out(src.size(), QImage::Format_RGB32);
+    out.setDevicePixelRatio(source.devicePixelRatio());
+    const int keep = 255 - qRound(alpha * 255.0f);
+    uchar table[256];
+    for (int v = 0; v < 256; ++v)
+        table[v] = uchar((v * keep + 127) / 255);
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(1, src.height() / 64));
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int y = t * src.height() / threads; y < (t + 1) * src.height() / threads; ++y) {
+                const uchar* in = src.constScanLine(y);
+                uchar* o = out.scanLine(y);
+                for (int i = 0; i < src.width() * 4; i += 4) {
+                    o[i] = table[in[i]];
+                    o[i + 1] = table[in[i + 1]];
+                    o[i + 2] = table[in[i + 2]];
+                    o[i + 3] = 0xFF;
+                }
+            }
+        });
+    }
+    for (std::thread& w : workers)
+        w.join();
+    return out;
+}
+
 void CaptureWindow::doCapture()
 {
+    // A finish is likely: get the clipboard ready while the grab runs.
+    platform().clipboard->prepare();
     if (g_bServerMode && !ScreeningPermissionCheck()) {
         tryTestCapture();
         onCancel();
@@ -131,13 +171,10 @@ void CaptureWindow::captureScreen()
     myView->originImage = g_pScreenImage;
     myView->currentImage = g_pScreenImage;
     myView->colorImage = g_pScreenImage;
-    myView->darkImage = g_pScreenImage;
-    if (myView->darkImage.isNull())
-        return;
     // Black at alpha 0.33 over the opaque screenshot: every channel 0.67.
-    QPainter painter(&myView->darkImage);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-    painter.fillRect(QRectF(QPointF(0, 0), myView->darkImage.deviceIndependentSize()), QColor::fromRgbF(0, 0, 0, 0.33f));
+    // Only a shown window draws it, and the automatic modes never show one.
+    const int mode = myView->captureParam.autoCaptureFlag;
+    myView->darkImage = mode == 1 || mode == 2 ? QImage() : dimmed(g_pScreenImage, 0.33f);
 }
 
 void CaptureWindow::captureAppScreen()

@@ -32,8 +32,8 @@ void CaptureWindow::NoticeCaptureResult(int code)
         result[QStringLiteral("command")] = QStringLiteral("CaptureCommand");
         result[QStringLiteral("LocalPath")] = QString();
         result[QStringLiteral("Ver")] = QStringLiteral("1.0.0.2");
-        result[QStringLiteral("Content")] = g_strCaptureContent;
-        g_strCaptureContent = QString();
+        result[QStringLiteral("Content")] = QString::fromLatin1(g_strCaptureContent);
+        g_strCaptureContent = QByteArray();
         std::lock_guard<std::recursive_mutex> lock(g_syncLock);
         g_nResultType = code;
         return;

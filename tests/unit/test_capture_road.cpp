@@ -132,7 +132,7 @@ TEST_F(CaptureRoadTest, AutomaticModesFinishAtOnceWithoutShowing)
         // The region's top-left pixel is the screenshot's pixel at (x, y).
         const QPoint origin(int(c.region.x()), int(900 - c.region.y() - c.region.height()));
         EXPECT_TRUE(near(pasted.pixelColor(5, 5), fake.screenImage.pixelColor(origin + QPoint(5, 5)), 12));
-        EXPECT_EQ(g_strCaptureContent, QString::fromLatin1(fake.clipboardWrites[0].toBase64()));
+        EXPECT_EQ(g_strCaptureContent, fake.clipboardWrites[0].toBase64());
         QFile f(dir.path(QStringLiteral("r.json")));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QJsonObject result = QJsonDocument::fromJson(f.readAll()).object();

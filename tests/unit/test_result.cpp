@@ -116,7 +116,7 @@ TEST_F(ResultTest, ServerModeHandsTheResultToTheServer)
 {
     g_bServerMode = true;
     g_nResultType = 0;
-    g_strCaptureContent = QStringLiteral("/9j/base64");
+    g_strCaptureContent = "/9j/base64";
     window->rectScreen = QRectF(0, 0, 1440, 900);
     window->captureWindowRect = QRectF(1, 2, 3, 4);
     window->m_strFinishBtnName = QStringLiteral("finish");

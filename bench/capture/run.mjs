@@ -7,7 +7,7 @@
 //
 // ZAVELO_BIN_DIR (or ZC_BIN_DIR) names the folder holding ZaveloCapture.
 import { spawn, spawnSync, execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
@@ -91,6 +91,8 @@ async function zaveloPainted(x, w, h) {
     if (ms === 'timeout') return null;
     times.push(Number(ms));
     await new Promise((r) => setTimeout(r, 100));
+    const hwm = /VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+    if (hwm) peakRssInteractive[`${w}x${h}`] = Math.max(peakRssInteractive[`${w}x${h}`] ?? 0, Number(hwm[1]) / 1024);
     spawnSync('xdotool', ['key', 'Escape'], { env: x.env });
     await waitFor(() => { try { process.kill(Number(pid), 0); return false; } catch { return true; } }, 5000, 'exit');
   }
@@ -100,6 +102,7 @@ async function zaveloPainted(x, w, h) {
 const rows = [...peers.map((p) => p.name), 'ZaveloCapture AutoCaptureFlag 2', 'ZaveloCapture exec → window painted'];
 const table = Object.fromEntries(rows.map((r) => [r, {}]));
 const peakRss = {};
+const peakRssInteractive = {};
 try {
   for (const [w, h] of SIZES) {
     const size = `${w}x${h}`;
@@ -135,4 +138,5 @@ for (const r of rows) {
   console.log([r, ...cells].join(' | '));
 }
 console.log(`\nZaveloCapture AutoCaptureFlag 2, peak resident memory: ${sizes.map((s) => `${s} ${peakRss[s]?.toFixed(1) ?? '-'} MiB`).join(', ')}`);
+console.log(`ZaveloCapture interactive, peak resident memory once painted: ${sizes.map((s) => `${s} ${peakRssInteractive[s]?.toFixed(1) ?? '-'} MiB`).join(', ')}`);
 console.log('(the painted row is exec to first paint, not to exit; its ratio to scrot is only for scale)');

@@ -6,6 +6,7 @@
  *   zc_bench_watch run -- command...         runs it to its end; prints
  *       "<ms> <exit status> <peak resident KiB>".
  */
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -66,8 +67,13 @@ int main(int argc, char** argv)
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const uint32_t before = pixel(c, root, x, y);
     pid_t pid;
+    // The command outlives us: it must not hold our output open.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const double t0 = nowMs();
-    if (posix_spawn(&pid, cmd[0], NULL, NULL, cmd, environ) != 0)
+    if (posix_spawn(&pid, cmd[0], &actions, NULL, cmd, environ) != 0)
         return 3;
     while (nowMs() - t0 < 10000) {
         if (pixel(c, root, x, y) != before) {

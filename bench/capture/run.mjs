@@ -18,7 +18,7 @@ const RUNS = Number(opt('--runs', 20));
 const SIZES = opt('--sizes', '1920x1080,3840x2160').split(',').map((s) => s.split('x').map(Number));
 const ROOT = new URL('../..', import.meta.url).pathname;
 process.env.ZC_BIN_DIR ??= process.env.ZAVELO_BIN_DIR ?? join(ROOT, 'build/bin');
-const { startX, stopX, CAPTURE, waitFor } = await import('../../tests/e2e/lib.mjs');
+const { startX, stopX, CAPTURE, waitFor, sampleWindows } = await import('../../tests/e2e/lib.mjs');
 
 if (!args.includes('--no-install'))
   execFileSync(join(ROOT, 'scripts/install-deps'), ['--bench-peers'], { stdio: 'inherit' });
@@ -85,6 +85,10 @@ function zaveloAuto(x) {
 // dimmed screen (a screen pixel changes), then Escape ends the run.
 async function zaveloPainted(x, w, h) {
   if (!existsSync(CAPTURE)) return null;
+  // The pointer over a small window: that window is proposed and the rest
+  // of the screen, the watched pixel included, is painted dimmed.
+  await sampleWindows(x, [{ x: 0, y: 0, w: 200, h: 200, color: '#808080', title: 'proposed' }]);
+  spawnSync('xdotool', ['mousemove', '100', '100'], { env: x.env });
   const times = [];
   for (let i = 0; i < RUNS; i++) {
     const [ms, pid] = watch(x, ['paint', String(w >> 1), String(h >> 1), '--', CAPTURE, 'startfromlocal,,,,0,0,0,0,0,0']);

@@ -1,6 +1,9 @@
 #include "platform/WindowLevel.h"
 
 #include "platform/Platform.h"
+#include "platform/Geometry.h"
+#include "platform/ViewFrames.h"
+#include "platform/X11Connection.h"
 #include "platform/X11Platform.h"
 
 #include <QAbstractNativeEventFilter>
@@ -21,23 +24,6 @@
 namespace zc {
 
 namespace {
-
-xcb_connection_t* qtConnection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-qreal primaryHeight()
-{
-    if (Screens* s = platform().screens) {
-        const QList<ScreenInfo> list = s->screens();
-        if (!list.isEmpty())
-            return list.first().frame.height();
-    }
-    QScreen* primary = QGuiApplication::primaryScreen();
-    return primary ? primary->geometry().height() : 0;
-}
 
 // Keeps the status-level windows of this process above the others. Another
 // client's window that is mapped or restacked at the top level (a child of
@@ -116,8 +102,8 @@ private:
         m_connection = qtConnection();
         if (!m_connection)
             return;
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        m_levelAtom = internAtom("_ZC_WINDOW_LEVEL");
+        m_root = rootWindow(m_connection);
+        m_levelAtom = internAtom(m_connection, "_ZC_WINDOW_LEVEL");
         // Hear of every top-level map and restack: add SubstructureNotify to
         // whatever this client already selects on the root.
         xcb_get_window_attributes_reply_t* attr =
@@ -127,15 +113,6 @@ private:
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(m_connection);
         QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-
-    xcb_atom_t internAtom(const char* name)
-    {
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(r);
-        return a;
     }
 
     bool anyShown() const
@@ -167,14 +144,13 @@ private:
 
 QRect qtGeometryForFrame(const QRectF& r)
 {
-    const qreal h0 = primaryHeight();
-    return QRect(qRound(r.x()), qRound(h0 - r.y() - r.height()), qRound(r.width()), qRound(r.height()));
+    const QRectF g = flipRect(r, primaryScreenHeight());
+    return QRect(qRound(g.x()), qRound(g.y()), qRound(g.width()), qRound(g.height()));
 }
 
 QRectF frameFromQtGeometry(const QRect& g)
 {
-    const qreal h0 = primaryHeight();
-    return QRectF(g.x(), h0 - g.y() - g.height(), g.width(), g.height());
+    return flipRect(QRectF(g), primaryScreenHeight());
 }
 
 void applyStatusWindowLevel(QWidget* window)

@@ -1,5 +1,7 @@
 #include "platform/X11Clipboard.h"
 
+#include "platform/X11Connection.h"
+
 #include <QBuffer>
 #include <QImage>
 
@@ -87,14 +89,6 @@ bool readAll(int fd, char* data, size_t size)
     return true;
 }
 
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(r);
-    return a;
-}
-
 // ---------------------------------------------------------------------------
 // The serving child.
 
@@ -120,8 +114,7 @@ public:
             free(r);
         }
 
-        const xcb_setup_t* setup = xcb_get_setup(m_c);
-        const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+        const xcb_window_t root = rootWindow(m_c);
         m_window = xcb_generate_id(m_c);
         const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(m_c, 0, m_window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,

@@ -1,6 +1,7 @@
 #include "platform/X11Platform.h"
 
 #include "platform/X11Clipboard.h"
+#include "platform/X11Connection.h"
 
 #include <QCursor>
 #include <QFile>
@@ -29,31 +30,12 @@ namespace zc {
 
 namespace {
 
-xcb_connection_t* qtConnection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t rootWindow(xcb_connection_t* c)
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-}
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
-    xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(r);
-    return a;
-}
-
 struct Atoms {
     xcb_atom_t netWmName, utf8String, netWmPid, wmState, windowLevel;
     explicit Atoms(xcb_connection_t* c)
-        : netWmName(atom(c, "_NET_WM_NAME")), utf8String(atom(c, "UTF8_STRING")),
-          netWmPid(atom(c, "_NET_WM_PID")), wmState(atom(c, "WM_STATE")),
-          windowLevel(atom(c, "_ZC_WINDOW_LEVEL")) {}
+        : netWmName(internAtom(c, "_NET_WM_NAME")), utf8String(internAtom(c, "UTF8_STRING")),
+          netWmPid(internAtom(c, "_NET_WM_PID")), wmState(internAtom(c, "WM_STATE")),
+          windowLevel(internAtom(c, "_ZC_WINDOW_LEVEL")) {}
 };
 
 const Atoms& atoms(xcb_connection_t* c)

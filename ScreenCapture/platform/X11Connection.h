@@ -1,0 +1,16 @@
+#pragma once
+// The X connection of the Qt application, and the small xcb look-ups the
+// X11 parts of the platform layer share.
+#include <xcb/xcb.h>
+
+namespace zc {
+
+// Qt's own connection; none without a running X11 Qt application.
+xcb_connection_t* qtConnection();
+
+xcb_window_t rootWindow(xcb_connection_t* c);
+
+// The atom of the name, created when missing; XCB_ATOM_NONE on failure.
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name);
+
+} // namespace zc

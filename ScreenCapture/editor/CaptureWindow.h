@@ -274,6 +274,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -297,6 +298,9 @@ private:
     void selectTool(int state, SpecialNSButton* button, const char* logLine, bool commitText, bool textLayout,
                     bool hideSwatches);
     void penSize(SpecialNSButton* button, int code);
+    // Loads, once, what the bars' first build would otherwise wait for.
+    void prepareBars();
+    bool m_barsPrepared = false;
     void applyColor(const QColor& color, int index);
     void setBackgroundColor(const QColor& color);
 };

@@ -12,11 +12,15 @@
 #include "platform/NamedImages.h"
 #include "platform/ViewFrames.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QTimer>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cfloat>
+#include <functional>
 
 namespace zc {
 
@@ -43,6 +47,27 @@ protected:
 
 private:
     QColor m_background;
+};
+
+// Runs an action once, after the watched view's next paint has finished.
+class OneShotAfterPaint : public QObject {
+public:
+    OneShotAfterPaint(std::function<void()> action, QObject* parent) : QObject(parent), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_action) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), std::move(m_action));
+            m_action = nullptr;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
 };
 
 // What a toolbar element is wired to in the window.
@@ -115,6 +140,29 @@ void CaptureWindow::onUndoButton()
 {
     onUndo();
     setUndoState();
+}
+
+void CaptureWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_barsPrepared || toolGroundView || !myView)
+        return;
+    // Once the canvas's first frame is painted: the user has yet to choose
+    // a region, and the window is already on the screen.
+    auto* filter = new OneShotAfterPaint([this] { prepareBars(); }, myView);
+    myView->installEventFilter(filter);
+}
+
+void CaptureWindow::prepareBars()
+{
+    if (m_barsPrepared)
+        return;
+    m_barsPrepared = true;
+    // The font system loads on its first use, which costs several times the
+    // whole build of the bars; the text box and the size label need it.
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(12);
+    QFontMetrics(font).horizontalAdvance(QStringLiteral("365 x 220"));
 }
 
 void CaptureWindow::initToolbarNew(const QPointF& /*point*/)

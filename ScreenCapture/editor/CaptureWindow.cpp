@@ -6,7 +6,7 @@
 #include "platform/NamedImages.h"
 #include "platform/Platform.h"
 #include "platform/ViewFrames.h"
-#include "shell/AppDelegate.h"
+#include "editor/LaunchValues.h"
 
 #include <QGuiApplication>
 #include <QPalette>

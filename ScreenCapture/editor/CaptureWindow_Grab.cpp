@@ -7,7 +7,7 @@
 #include "platform/Painting.h"
 #include "platform/Platform.h"
 #include "platform/WindowLevel.h"
-#include "shell/AppDelegate.h"
+#include "editor/LaunchValues.h"
 
 #include <QApplication>
 #include <QTimer>

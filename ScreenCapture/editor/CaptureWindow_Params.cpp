@@ -4,7 +4,7 @@
 
 #include "canvas/BuildSwitches.h"
 #include "canvas/ProductSites.h"
-#include "shell/AppDelegate.h"
+#include "editor/LaunchValues.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,7 +2,7 @@
 #include "editor/CaptureWindow.h"
 
 #include "platform/Platform.h"
-#include "shell/AppDelegate.h"
+#include "editor/LaunchValues.h"
 
 namespace zc {
 

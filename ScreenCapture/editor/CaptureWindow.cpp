@@ -12,18 +12,31 @@
 #include <QPalette>
 #include <QResizeEvent>
 
+#include <atomic>
+
 namespace zc {
 
-QByteArray g_strCaptureContent;
-QImage g_pScreenImage;
+namespace {
+constexpr QRectF kFirstFrame(100, 100, 600, 600);
+std::atomic<CaptureWindow*> g_sharedOverride{nullptr};
+} // namespace
 
 CaptureWindow* CaptureWindow::shareInstance()
 {
+    if (CaptureWindow* w = g_sharedOverride)
+        return w;
     static MainThreadOnce once;
     static CaptureWindow* instance = nullptr;
-    once.call([] { instance = new CaptureWindow(QRectF(100, 100, 600, 600)); });
+    once.call([] { instance = new CaptureWindow(kFirstFrame); });
     return instance;
 }
+
+std::unique_ptr<CaptureWindow> CaptureWindow::create()
+{
+    return std::unique_ptr<CaptureWindow>(new CaptureWindow(kFirstFrame));
+}
+
+void CaptureWindow::setSharedInstance(CaptureWindow* window) { g_sharedOverride = window; }
 
 CaptureWindow::CaptureWindow(const QRectF& contentRect)
     : QWidget(nullptr, Qt::FramelessWindowHint)

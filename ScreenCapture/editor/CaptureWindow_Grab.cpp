@@ -20,10 +20,6 @@
 
 namespace zc {
 
-// The pointer position the timer saw last, truncated to ints.
-int g_nLastMouseX = -1000000;
-int g_nLastMouseY = -1000000;
-
 // The picture under black of the given alpha, drawn source-atop: on an
 // opaque picture each channel times (1 - alpha). Rows go to all cores, as
 // a 4K screen has 8 million pixels.

@@ -20,13 +20,6 @@
 
 namespace zc {
 
-// The bars' sizes belong with the bars; until they are built the region
-// release gives them their flat-layout values.
-int g_nToolbarWidth = 0;
-int g_nToolbarHeight = 0;
-int g_nColorbarWidth = 0;
-int g_nColorbarHeight = 0;
-
 namespace {
 
 // A point as the desktop's log prints it: "{x, y}", shortest decimals.

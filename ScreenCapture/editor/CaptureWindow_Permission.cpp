@@ -6,8 +6,6 @@
 
 namespace zc {
 
-bool g_bScreenRecordPermitted = false;
-
 static const QString& windowTitleText()
 {
     static const QString text = QStringLiteral("OrskelCapture");

@@ -1,6 +1,5 @@
 #include "Fixture.h"
 
-#include "editor/CaptureWindow.h"
 #include "shell/CommandServer.h"
 
 #include <QDir>
@@ -12,24 +11,18 @@ namespace zc::test {
 void PlatformTest::SetUp()
 {
     fake.install();
+    resetEditorValues();
     setServerResultSink(&commandServerResultSink());
-    g_bServerMode = true;
-    g_llStartTime = 0;
-    g_llShowTime = 0;
-    g_dicCaptureResult = QJsonObject();
-    g_bScreenRecordPermitted = false;
-    resetLaunchValues();
-    CaptureWindow* w = CaptureWindow::shareInstance();
-    w->hide();
-    w->m_savePanel = nullptr;
-    w->m_savePath = QString();
-    w->m_strFinishBtnName = QString();
-    w->captureWindowRect = QRectF();
-    w->rectScreen = QRectF();
+    m_window = CaptureWindow::create();
+    window = m_window.get();
+    CaptureWindow::setSharedInstance(window);
 }
 
 void PlatformTest::TearDown()
 {
+    CaptureWindow::setSharedInstance(nullptr);
+    m_window.reset();
+    setServerResultSink(nullptr);
     installPlatform(Platform{});
 }
 

@@ -2,6 +2,7 @@
 // showing and hiding of its bars.
 #include "editor/CaptureWindow.h"
 
+#include "canvas/EditorConstants.h"
 #include "platform/MainThread.h"
 #include "platform/NamedImages.h"
 #include "platform/Platform.h"
@@ -149,7 +150,7 @@ void CaptureWindow::reset()
         myView->setScreenScale(p);
     screenHeightDiff = myView ? myView->getScreenHeightDiff(p) : 0.f;
     if (myView) {
-        myView->captureState = 0;
+        myView->captureState = kStateIdle;
         myView->setScreenRect(rectScreen);
         myView->reset();
     }

@@ -1,9 +1,11 @@
 #pragma once
-// Named values of the editor: capture states, shape types, pen sizes and
-// result codes.
+// Names for the numbers the editor keeps in int fields: the capture state
+// (CaptureView::captureState), the shape type (DrawShape::m_eType), the pen
+// size code (DrawShape::m_penSize) and the result code of a capture.
 namespace zc {
 
-// captureState of the canvas.
+// Capture states: nothing shown, choosing a region, a region chosen, the
+// region being moved or resized, then one state per drawing tool.
 inline constexpr int kStateIdle = 0;
 inline constexpr int kStateChoosing = 1;
 inline constexpr int kStateChosen = 2;
@@ -16,8 +18,10 @@ inline constexpr int kStateMosaic = 8;
 inline constexpr int kStateArrow = 9;
 inline constexpr int kStateEllipse = 10;
 inline constexpr int kStateRectangle = 11;
+// The drawing states run from the text state to the rectangle state.
+inline constexpr bool isDrawingState(int state) { return state >= kStateText && state <= kStateRectangle; }
 
-// m_eType of a shape.
+// Shape types; 0 (a fresh shape) draws nothing.
 inline constexpr int kShapeRectangle = 1;
 inline constexpr int kShapeEllipse = 2;
 inline constexpr int kShapeArrow = 3;
@@ -27,12 +31,12 @@ inline constexpr int kShapeMosaic = 6;
 inline constexpr int kShapeText = 7;
 inline constexpr int kShapeNone = 8;
 
-// m_penSize of a shape.
+// Pen size codes.
 inline constexpr int kPenSmall = 1;
 inline constexpr int kPenMiddle = 2;
 inline constexpr int kPenBig = 6;
 
-// Result codes of a capture.
+// Result codes of a capture: the exit status and the result's "Type".
 inline constexpr int kResultFinished = 1;
 inline constexpr int kResultCancelled = 2;
 inline constexpr int kResultSaved = 3;

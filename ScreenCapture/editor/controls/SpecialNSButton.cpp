@@ -8,8 +8,6 @@
 
 namespace zc {
 
-std::unique_ptr<TitleAttributes> g_dicTitleAttributes;
-
 void drawImageInRect(QPainter& painter, const FlippableImage& image, const QRectF& to, const QRectF& from)
 {
     if (image.isNull() || to.isEmpty() || from.isEmpty())

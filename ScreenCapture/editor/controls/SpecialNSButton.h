@@ -9,6 +9,8 @@
 // icon), selected (push image, hover icon), hovered (hover image, hover
 // icon), normal (normal icon). The fill colour and the caption are drawn in
 // every state but the first.
+#include "editor/EditorValues.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -27,14 +29,6 @@ struct FlippableImage {
     bool flipped = false;
     bool isNull() const { return image.isNull(); }
 };
-
-// The text attributes of every button caption, made by the first
-// SpecialNSButton of the process and kept until it ends.
-struct TitleAttributes {
-    QFont font;
-    QColor color;
-};
-extern std::unique_ptr<TitleAttributes> g_dicTitleAttributes;
 
 class SpecialNSButton : public QAbstractButton {
     Q_OBJECT

@@ -5,7 +5,7 @@
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "shell/AppDelegate.h"
-#include "shell/CommandServer.h"
+#include "editor/ServerResultSink.h"
 
 #include <QJsonDocument>
 
@@ -34,8 +34,8 @@ void CaptureWindow::NoticeCaptureResult(int code)
         result[QStringLiteral("Ver")] = QStringLiteral("1.0.0.2");
         result[QStringLiteral("Content")] = QString::fromLatin1(g_strCaptureContent);
         g_strCaptureContent = QByteArray();
-        std::lock_guard<std::recursive_mutex> lock(g_syncLock);
-        g_nResultType = code;
+        if (ServerResultSink* sink = serverResultSink())
+            sink->resultReady(code, result);
         return;
     }
 

@@ -4,7 +4,8 @@
 
 #include "platform/Files.h"
 #include "platform/Platform.h"
-#include "shell/AppDelegate.h"
+#include "canvas/EditorConstants.h"
+#include "editor/LaunchValues.h"
 #include "editor/ServerResultSink.h"
 
 #include <QJsonDocument>
@@ -23,7 +24,7 @@ void CaptureWindow::NoticeCaptureResult(int code)
     result[QStringLiteral("Width")] = int(r.width());
     result[QStringLiteral("Height")] = int(r.height());
     result[QStringLiteral("Info")] = QString();
-    if (code != 1)
+    if (code != kResultFinished)
         m_strFinishBtnName = QString();
 
     if (g_bServerMode) {

@@ -4,9 +4,12 @@
 
 namespace zc {
 
-static std::atomic<ServerResultSink*> s_sink{nullptr};
+namespace {
+std::atomic<ServerResultSink*> g_sink{nullptr};
+}
 
-void setServerResultSink(ServerResultSink* sink) { s_sink.store(sink); }
-ServerResultSink* serverResultSink() { return s_sink.load(); }
+void setServerResultSink(ServerResultSink* sink) { g_sink = sink; }
+
+ServerResultSink* serverResultSink() { return g_sink; }
 
 } // namespace zc

@@ -1,6 +1,7 @@
 #pragma once
-// Where a server-mode capture leaves its result: the shell's command server
-// implements the sink, so the editor needs nothing of the shell.
+// Where the editor hands a finished capture's result in the server mode.
+// The shell's command server implements it; the editor knows nothing of the
+// server's threads or locks.
 #include <QJsonObject>
 
 namespace zc {
@@ -8,11 +9,11 @@ namespace zc {
 class ServerResultSink {
 public:
     virtual ~ServerResultSink() = default;
-    // Main thread: a capture ended with the code; the result is its
-    // server-mode dictionary.
+    // The code (finished, cancelled, saved) and the result dictionary.
     virtual void resultReady(int code, const QJsonObject& result) = 0;
 };
 
+// None until the shell sets one; a result without a sink is dropped.
 void setServerResultSink(ServerResultSink* sink);
 ServerResultSink* serverResultSink();
 

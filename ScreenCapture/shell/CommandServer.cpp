@@ -23,28 +23,25 @@ namespace {
 QJsonObject s_pendingResult;
 std::atomic<CommandServer*> s_running{nullptr};
 
-// Where a server-mode capture leaves its result: the code waits under the
-// lock for the listener that owns the waiting connection.
-class PendingResultSink : public ServerResultSink {
-public:
-    void resultReady(int code, const QJsonObject& result) override
-    {
-        {
-            std::lock_guard<std::recursive_mutex> lock(g_syncLock);
-            s_pendingResult = result;
-            g_nResultType = code;
-        }
-        if (CommandServer* server = s_running.load())
-            server->wakeAll();
-    }
-};
-
-PendingResultSink s_sink;
-// Installed for the whole process: the editor reports into it in the
-// server mode, whoever started the serving.
-const bool s_sinkInstalled = (setServerResultSink(&s_sink), true);
-
 } // namespace
+
+void CommandServerResultSink::resultReady(int code, const QJsonObject& result)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_syncLock);
+        // A copy: the editor empties its dictionary at the next capture.
+        s_pendingResult = result;
+        g_nResultType = code;
+    }
+    if (CommandServer* server = s_running.load())
+        server->wakeAll();
+}
+
+CommandServerResultSink& commandServerResultSink()
+{
+    static CommandServerResultSink sink;
+    return sink;
+}
 
 QJsonObject server::pendingServerResult()
 {
@@ -54,7 +51,7 @@ QJsonObject server::pendingServerResult()
 
 CommandServer::CommandServer(Config config) : m_config(std::move(config))
 {
-    (void)s_sinkInstalled;
+    setServerResultSink(&commandServerResultSink());
 }
 
 CommandServer::~CommandServer() { stop(); }

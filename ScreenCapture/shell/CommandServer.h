@@ -4,6 +4,7 @@
 // results go back to the connection that asked. The values below are
 // shared with the main thread under g_syncLock.
 #include "editor/RequestValues.h"
+#include "editor/ServerResultSink.h"
 #include "shell/server/ServerOptions.h"
 
 #include <QByteArray>
@@ -25,6 +26,14 @@ extern std::recursive_mutex g_syncLock;
 extern int g_nResultType;
 // The outgoing reply of the current pass of a server loop.
 extern QByteArray g_strSendMsg;
+
+// Leaves the result for the listener that owns the waiting connection,
+// under g_syncLock, and wakes the listeners.
+class CommandServerResultSink : public ServerResultSink {
+public:
+    void resultReady(int code, const QJsonObject& result) override;
+};
+CommandServerResultSink& commandServerResultSink();
 
 namespace server {
 

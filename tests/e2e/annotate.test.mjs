@@ -57,29 +57,26 @@ test('each of the seven tools reaches the finished image', async (t) => {
     await sleep(300);
     const screen = screenPixels(x, dir);
 
-    await t.test('rectangle: a red outline at pen size 2, nothing inside', async () => {
-      await a.start();
-      await a.chooseRegion(FROM, TO);
-      await a.pickTool('rectangle');
-      await a.draw([[500, 400], [600, 480], [700, 550]]);
-      const img = await finished(a);
-      for (const p of [[500, 475], [700, 475], [600, 400], [600, 550]])
-        assert.ok(around(img, p, RED), `outline at ${p}: ${img.atScreen(p)}`);
-      for (const p of [[600, 475], [503, 475], [600, 404], [600, 560], [495, 475]])
-        assertNear(img.atScreen(p), BACKGROUND, `off the outline at ${p}`);
-    });
-
-    await t.test('ellipse: a red outline in the box, nothing inside or at its corners', async () => {
-      await a.start();
-      await a.chooseRegion(FROM, TO);
-      await a.pickTool('circle');
-      await a.draw([[500, 400], [600, 480], [700, 550]]);
-      const img = await finished(a);
-      for (const p of [[500, 475], [700, 475], [600, 400], [600, 550]])
-        assert.ok(around(img, p, RED), `outline at ${p}: ${img.atScreen(p)}`);
-      for (const p of [[600, 475], [504, 404], [696, 546]])
-        assertNear(img.atScreen(p), BACKGROUND, `off the outline at ${p}`);
-    });
+    // Both outlines pass the middles of the box's sides; the ellipse stays
+    // clear of the box's corners.
+    const outlines = [
+      { name: 'rectangle: a red outline at pen size 2, nothing inside', tool: 'rectangle',
+        clear: [[600, 475], [503, 475], [600, 404], [600, 560], [495, 475]] },
+      { name: 'ellipse: a red outline in the box, nothing inside or at its corners', tool: 'circle',
+        clear: [[600, 475], [504, 404], [696, 546]] },
+    ];
+    for (const o of outlines) {
+      await t.test(o.name, async () => {
+        await a.start();
+        await a.chooseRegion(FROM, TO);
+        await a.pickTool(o.tool);
+        await a.draw([[500, 400], [600, 480], [700, 550]]);
+        const img = await finished(a);
+        for (const p of [[500, 475], [700, 475], [600, 400], [600, 550]])
+          assert.ok(around(img, p, RED), `outline at ${p}: ${img.atScreen(p)}`);
+        for (const p of o.clear) assertNear(img.atScreen(p), BACKGROUND, `off the outline at ${p}`);
+      });
+    }
 
     await t.test('arrow: a shaft and a filled head at the end point', async () => {
       await a.start();

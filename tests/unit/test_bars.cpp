@@ -11,6 +11,8 @@
 #include "platform/NamedImages.h"
 #include "platform/ViewFrames.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QTextEdit>
@@ -228,6 +230,38 @@ TEST_F(ControlsTest, CaptionAttributesAreMadeOnce)
     EXPECT_EQ(made->font.family(), QStringLiteral("Arial"));
     EXPECT_EQ(made->font.pixelSize(), 13);
     EXPECT_EQ(made->color, QColor(56, 88, 130));
+}
+
+TEST_F(ControlsTest, HoverFollowsEnterAndLeaveInTheKeyWindowOverItsFirstBounds)
+{
+    QWidget top;
+    top.resize(100, 100);
+    SpecialNSButton b(QRectF(10, 10, 20, 20), &top);
+    top.show();
+    top.activateWindow();
+    QApplication::setActiveWindow(&top);
+    ASSERT_TRUE(top.isActiveWindow());
+    const auto enter = [&](QPointF at) {
+        QEnterEvent e(at, b.mapTo(&top, at), b.mapToGlobal(at));
+        QCoreApplication::sendEvent(&b, &e);
+    };
+    const auto leave = [&] {
+        QEvent e(QEvent::Leave);
+        QCoreApplication::sendEvent(&b, &e);
+    };
+    enter({5, 5});
+    EXPECT_TRUE(b.isHover);
+    leave();
+    EXPECT_FALSE(b.isHover);
+    // Grown after creation: the new part is no hover area.
+    b.resize(40, 20);
+    enter({30, 5});
+    EXPECT_FALSE(b.isHover);
+    leave();
+    // Not the key window: enter and leave do nothing.
+    QApplication::setActiveWindow(nullptr);
+    enter({5, 5});
+    EXPECT_FALSE(b.isHover);
 }
 
 TEST_F(ControlsTest, ColourButtonFillAndFrame)

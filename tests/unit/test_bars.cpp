@@ -423,7 +423,7 @@ TEST_F(BarsTest, ToolHandlersSetTheStateAndTheColourBar)
 {
     struct Case {
         const char* name;
-        void (CaptureWindow::*handler)();
+        void (*handler)(CaptureWindow*);
         int state;
         SpecialNSButton* CaptureWindow::*button;
         const char* log;
@@ -431,19 +431,19 @@ TEST_F(BarsTest, ToolHandlersSetTheStateAndTheColourBar)
         bool mosaic;
     };
     const Case cases[] = {
-        {"rectangle", &CaptureWindow::onRect, 11, &CaptureWindow::rectButton, nullptr, false, false},
-        {"ellipse", &CaptureWindow::onEllipse, 10, &CaptureWindow::ellipseButton, nullptr, false, false},
-        {"arrow", &CaptureWindow::onArrow, 9, &CaptureWindow::arrowButton, "onArrow", false, false},
-        {"brush", &CaptureWindow::onBrush, 7, &CaptureWindow::brushButton, "onBrush", false, false},
-        {"highlighter", &CaptureWindow::onGlitter, 6, &CaptureWindow::glitterButton, "onGlitter", false, false},
-        {"mosaic", &CaptureWindow::onMosaic, 8, &CaptureWindow::mosaicButton, "onMosaic", false, true},
-        {"text", &CaptureWindow::onText, 5, &CaptureWindow::textButton, "onText", true, false},
-        {"rectangle after the mosaic", &CaptureWindow::onRect, 11, &CaptureWindow::rectButton, nullptr, false, false},
+        {"rectangle", [](CaptureWindow* w) { w->onRect(); }, 11, &CaptureWindow::rectButton, nullptr, false, false},
+        {"ellipse", [](CaptureWindow* w) { w->onEllipse(); }, 10, &CaptureWindow::ellipseButton, nullptr, false, false},
+        {"arrow", [](CaptureWindow* w) { w->onArrow(); }, 9, &CaptureWindow::arrowButton, "onArrow", false, false},
+        {"brush", [](CaptureWindow* w) { w->onBrush(); }, 7, &CaptureWindow::brushButton, "onBrush", false, false},
+        {"highlighter", [](CaptureWindow* w) { w->onGlitter(); }, 6, &CaptureWindow::glitterButton, "onGlitter", false, false},
+        {"mosaic", [](CaptureWindow* w) { w->onMosaic(); }, 8, &CaptureWindow::mosaicButton, "onMosaic", false, true},
+        {"text", [](CaptureWindow* w) { w->onText(); }, 5, &CaptureWindow::textButton, "onText", true, false},
+        {"rectangle after the mosaic", [](CaptureWindow* w) { w->onRect(); }, 11, &CaptureWindow::rectButton, nullptr, false, false},
     };
     for (const Case& c : cases) {
         fake.logLines.clear();
         view->setDrawDragPoints(true);
-        (window->*c.handler)();
+        c.handler(window);
         EXPECT_EQ(view->captureState, c.state) << c.name;
         EXPECT_TRUE((window->*c.button)->isSelected) << c.name;
         EXPECT_EQ(selectedCount(tools()), 1) << c.name;

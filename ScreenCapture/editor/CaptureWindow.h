@@ -254,6 +254,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // The shell's test module makes windows of its own.
+    friend class QKScreenCaptureModule;
     explicit CaptureWindow(const QRectF& contentRect);
     void onTimer();
     // Render: the region of the working image, watermarks drawn in, as JPEG.

@@ -36,8 +36,6 @@ qint64 GetCurrentTimeMillis()
 
 AppDelegate::AppDelegate() = default;
 
-AppDelegate::~AppDelegate() { delete m_popover; }
-
 void AppDelegate::applyAlertTexts(const Request& request)
 {
     struct Slot { const char* key; QString* text; };
@@ -217,13 +215,6 @@ bool AppDelegate::control(QObject*, QTextEdit* textView, const QString& command)
         return true;
     }
     return false;
-}
-
-Popover* AppDelegate::popover()
-{
-    if (!m_popover)
-        m_popover = new Popover;
-    return m_popover;
 }
 
 } // namespace zc

@@ -31,7 +31,8 @@ public:
         panel = PrepareWindow::shareInstance();
         if (first) {
             first = false;
-            keyAtFirstShowing = panel->isVisible() && spinUntil([this] { return panel->isActiveWindow(); });
+            keyAtFirstShowing = panel->isVisible() && fake.activations == QList<const QWidget*>{panel}
+                && fake.statusLevelWindows == QList<const QWidget*>{panel};
         }
         panel->hide();
         // Centred on the fake's main screen of 1440 x 900.
@@ -122,6 +123,7 @@ TEST_F(PrepareTest, ALaterRequestDoesNotChangeTheBuiltTexts)
 
 TEST_F(PrepareTest, ShowingCentresOnTheMainScreenAndClearsTheHover)
 {
+    fake.activations.clear();
     fake.screenList = {ScreenInfo{QRectF(0, 0, 1920, 1080), 1.0}, ScreenInfo{QRectF(1920, 0, 1280, 800), 1.0}};
     panel->cancelButton->setIsHover(true);
     setWindowFrame(panel, QRectF(10, 10, 280, 185));
@@ -130,6 +132,8 @@ TEST_F(PrepareTest, ShowingCentresOnTheMainScreenAndClearsTheHover)
     EXPECT_FALSE(panel->cancelButton->isHover());
     EXPECT_EQ(panel->frame(), QRectF(820, 447, 280, 185));
     EXPECT_EQ(panel->titleShow->text(), QStringLiteral("OrskelCapture"));
+    // Brought to the front only: the keyboard stays where it is.
+    EXPECT_TRUE(fake.activations.isEmpty());
 }
 
 TEST_F(PrepareTest, StartHidesAtOnceAndCapturesATenthOfASecondLater)
@@ -201,8 +205,10 @@ TEST_F(PrepareTest, AClickActsWhenThePanelIsNotKey)
     other.activateWindow();
     ASSERT_TRUE(spinUntil([&] { return other.isActiveWindow(); }));
     ASSERT_FALSE(panel->isActiveWindow());
+    fake.activations.clear();
     sendMouse(panel->okButton, QEvent::MouseButtonPress, {45, 20}, Qt::LeftButton);
     EXPECT_TRUE(spinUntil([&] { return panel->isActiveWindow(); }));
+    EXPECT_EQ(fake.activations, QList<const QWidget*>{panel});
     sendMouse(panel->okButton, QEvent::MouseButtonRelease, {45, 20}, Qt::NoButton);
     EXPECT_FALSE(panel->isVisible());
     ASSERT_TRUE(spinUntil([&] { return window->isVisible(); }));

@@ -3,6 +3,7 @@
 // bytes go to the clipboard, the base64 content and the saved file.
 #include "editor/CaptureWindow.h"
 
+#include "canvas/EditorConstants.h"
 #include "editor/NSCostomSavePanel.h"
 #include "platform/DateFormat.h"
 #include "platform/Files.h"
@@ -74,7 +75,7 @@ void CaptureWindow::onRealOK()
     platform().clipboard->writeImage(jpeg);
     stopTimer();
     hide();
-    NoticeCaptureResult(1);
+    NoticeCaptureResult(kResultFinished);
 }
 
 void CaptureWindow::onCancel()
@@ -84,7 +85,7 @@ void CaptureWindow::onCancel()
     stopTimer();
     sysLog(QStringLiteral("Cancel..."));
     hide();
-    NoticeCaptureResult(2);
+    NoticeCaptureResult(kResultCancelled);
 }
 
 void CaptureWindow::onSave()
@@ -112,9 +113,9 @@ void CaptureWindow::onSave()
             path += QStringLiteral(".png");
             m_savePathWhenSaveToLocal = path;
             writeFileAtomically(path, jpeg);
-            NoticeCaptureResult(3);
+            NoticeCaptureResult(kResultSaved);
         } else {
-            NoticeCaptureResult(2);
+            NoticeCaptureResult(kResultCancelled);
         }
         // Reached only when the report returns (server mode).
         m_savePanel = nullptr;

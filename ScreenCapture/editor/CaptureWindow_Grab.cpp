@@ -2,12 +2,13 @@
 // proposal and the timer that follows the pointer across screens.
 #include "editor/CaptureWindow.h"
 
+#include "canvas/EditorConstants.h"
 #include "editor/MosaicImage.h"
 #include "platform/Geometry.h"
 #include "platform/Painting.h"
 #include "platform/Platform.h"
 #include "platform/WindowLevel.h"
-#include "shell/AppDelegate.h"
+#include "editor/LaunchValues.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -19,10 +20,6 @@
 #include <vector>
 
 namespace zc {
-
-// The pointer position the timer saw last, truncated to ints.
-int g_nLastMouseX = -1000000;
-int g_nLastMouseY = -1000000;
 
 // The picture under black of the given alpha, drawn source-atop: on an
 // opaque picture each channel times (1 - alpha). Rows go to all cores, as
@@ -105,7 +102,7 @@ void CaptureWindow::doCaptureInner()
         myView->setDrawDragPoints(true);
         myView->setImagePaint(currentLocation, false);
         myView->setDrawImageRect(captureWindowRect);
-        myView->captureState = 2;
+        myView->captureState = kStateChosen;
         onOK();
         return; // never shown in the automatic modes
     }
@@ -129,7 +126,7 @@ void CaptureWindow::onTimer()
     if (!isVisible())
         return;
     const int state = myView->captureState;
-    if (state == 1) {
+    if (state == kStateChoosing) {
         const QPointF p = platform().screens->mouseLocation();
         const int x = truncInt(p.x()), y = truncInt(p.y());
         if (x == g_nLastMouseX && y == g_nLastMouseY)
@@ -146,7 +143,7 @@ void CaptureWindow::onTimer()
         gettimeofday(&end, nullptr);
         const long elapsed = (end.tv_sec - start.tv_sec) * 1000 + (end.tv_usec - start.tv_usec) / 1000;
         sysLog(QStringLiteral("end recapture, time:%1").arg(quint32(elapsed)));
-    } else if (state == 5 && textView && textView->isVisible()) {
+    } else if (state == kStateText && textView && textView->isVisible()) {
         myView->setNeedsDisplay(true);
         textView->update();
     }
@@ -162,7 +159,7 @@ QImage CaptureWindow::screenShot()
 
 void CaptureWindow::captureScreen()
 {
-    myView->captureState = 1;
+    myView->captureState = kStateChoosing;
     g_pScreenImage = QImage();
     g_pScreenImage = screenShot();
 

@@ -4,8 +4,9 @@
 
 #include "platform/Files.h"
 #include "platform/Platform.h"
-#include "shell/AppDelegate.h"
-#include "shell/CommandServer.h"
+#include "canvas/EditorConstants.h"
+#include "editor/LaunchValues.h"
+#include "editor/ServerResultSink.h"
 
 #include <QJsonDocument>
 
@@ -23,7 +24,7 @@ void CaptureWindow::NoticeCaptureResult(int code)
     result[QStringLiteral("Width")] = int(r.width());
     result[QStringLiteral("Height")] = int(r.height());
     result[QStringLiteral("Info")] = QString();
-    if (code != 1)
+    if (code != kResultFinished)
         m_strFinishBtnName = QString();
 
     if (g_bServerMode) {
@@ -34,8 +35,8 @@ void CaptureWindow::NoticeCaptureResult(int code)
         result[QStringLiteral("Ver")] = QStringLiteral("1.0.0.2");
         result[QStringLiteral("Content")] = QString::fromLatin1(g_strCaptureContent);
         g_strCaptureContent = QByteArray();
-        std::lock_guard<std::recursive_mutex> lock(g_syncLock);
-        g_nResultType = code;
+        if (ServerResultSink* sink = serverResultSink())
+            sink->resultReady(code, result);
         return;
     }
 

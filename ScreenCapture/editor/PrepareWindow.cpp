@@ -1,5 +1,6 @@
 #include "editor/PrepareWindow.h"
 
+#include "canvas/EditorConstants.h"
 #include "editor/CaptureWindow.h"
 #include "platform/Geometry.h"
 #include "platform/KeyCodes.h"
@@ -287,7 +288,7 @@ void PrepareWindow::doCapture()
 void PrepareWindow::onCancel()
 {
     hide();
-    CaptureWindow::shareInstance()->NoticeCaptureResult(2); // cancelled
+    CaptureWindow::shareInstance()->NoticeCaptureResult(kResultCancelled);
 }
 
 // --- Events --------------------------------------------------------------------

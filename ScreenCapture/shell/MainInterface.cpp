@@ -128,7 +128,8 @@ QKScreenCaptureModule* QKScreenCaptureModule::shareInstance()
 void QKScreenCaptureModule::capture(QObject* /*sender*/)
 {
     sysLog(QStringLiteral("capture enter."));
-    m_window.reset(new CaptureWindow(QRectF(100, 100, 600, 600)));
+    // Made as the program's own window is: borderless at (100, 100, 600, 600).
+    m_window.reset(CaptureWindow::create().release());
     m_window->setAttribute(Qt::WA_QuitOnClose, false);
     m_window->show();
     activate(m_window.get());

@@ -220,6 +220,34 @@ TEST_F(ControlsTest, ThreeSliceKeepsSixPointCapsFromTheOrigin)
         EXPECT_EQ(out.pixelColor(x, 5), QColor(0, 255, 0)) << x;
 }
 
+TEST_F(ControlsTest, CaptionRightOfTheIconExceptWhenDisabled)
+{
+    const auto captionColumns = [](const QImage& out) {
+        QList<int> xs;
+        for (int x = 0; x < out.width(); ++x)
+            for (int y = 0; y < out.height(); ++y)
+                if (out.pixelColor(x, y).alpha() > 0 && out.pixelColor(x, y) != kFore) {
+                    xs << x;
+                    break;
+                }
+        return xs;
+    };
+    SpecialNSButton b(QRectF(0, 0, 80, 20));
+    b.setForImage(solid(kFore), QRectF(0, 0, 16, 16), QRectF(0, 0, 16, 16));
+    b.setDisableImage(solid(kDisabled));
+    b.setDrawTitle(QStringLiteral("WW"));
+    const QList<int> xs = captionColumns(paint(b));
+    ASSERT_FALSE(xs.isEmpty());
+    EXPECT_GE(xs.first(), 21) << "5 points right of the icon";
+    b.setDisabled(true);
+    const QImage disabled = paint(b);
+    EXPECT_EQ(disabled.pixelColor(8, 8), kDisabled);
+    EXPECT_EQ(disabled.pixelColor(xs.first(), 8).alpha(), 0);
+    for (int x : xs)
+        for (int y = 0; y < 20; ++y)
+            ASSERT_EQ(disabled.pixelColor(x, y).alpha(), 0) << "no caption while disabled";
+}
+
 TEST_F(ControlsTest, CaptionAttributesAreMadeOnce)
 {
     SpecialNSButton first(QRectF(0, 0, 10, 10));

@@ -96,7 +96,7 @@ test('each of the seven tools reaches the finished image', async (t) => {
       await a.pickTool('brush');
       await a.draw(Array.from({ length: 12 }, (_, i) => [450 + i * 50, 650]));
       const img = await finished(a);
-      for (const px of [500, 700, 900]) assertNear(img.atScreen([px, 650]), RED, `line at ${px}`, 12);
+      for (const px of [550, 700, 900]) assertNear(img.atScreen([px, 650]), RED, `line at ${px}`, 12);
       assertNear(img.atScreen([700, 656]), BACKGROUND, 'beside the line');
     });
 
@@ -107,9 +107,11 @@ test('each of the seven tools reaches the finished image', async (t) => {
       await a.draw([[450, 700], [550, 700], [650, 700], [700, 700], [700, 740], [600, 740], [600, 700], [600, 660], [560, 660]]);
       const img = await finished(a);
       const expected = blend(RED, BACKGROUND);
-      assertNear(img.atScreen([500, 700]), expected, 'the stroke');
+      // A freehand stroke starts at its first drag point, not at the press.
+      assertNear(img.atScreen([575, 700]), expected, 'the stroke');
+      assertNear(img.atScreen([500, 700]), BACKGROUND, 'between the press and the first drag point');
       assertNear(img.atScreen([600, 700]), expected, 'where it crosses itself');
-      assertNear(img.atScreen([500, 720]), BACKGROUND, 'beside it');
+      assertNear(img.atScreen([575, 720]), BACKGROUND, 'beside it');
     });
 
     await t.test('mosaic: the blocks of the pixelated screen', async () => {

@@ -65,4 +65,21 @@ std::optional<int> requestIntValue(const Request& r, const QString& key)
 
 QStringList barList(const QString& text) { return text.split(u'|', Qt::KeepEmptyParts); }
 
+QStringList barList(const QString& text, qsizetype maxItems) { return splitFirst(text, u'|', maxItems); }
+
+QStringList splitFirst(const QString& text, QChar separator, qsizetype maxItems)
+{
+    QStringList items;
+    qsizetype from = 0;
+    while (items.size() + 1 < maxItems) {
+        const qsizetype at = text.indexOf(separator, from);
+        if (at < 0)
+            break;
+        items.append(text.mid(from, at - from));
+        from = at + 1;
+    }
+    items.append(text.mid(from));
+    return items;
+}
+
 } // namespace zc

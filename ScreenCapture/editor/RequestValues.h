@@ -41,5 +41,12 @@ std::optional<int> requestIntValue(const Request& r, const QString& key);
 // The text split at every "|": an empty text gives one empty item, two
 // neighbouring separators an empty item between them.
 QStringList barList(const QString& text);
+// The same items as far as the caller reads them: at most maxItems, the
+// last holding the rest of the text, so that a list of millions of items
+// costs no more than the few that are used. With at most maxItems items the
+// result is barList's.
+QStringList barList(const QString& text, qsizetype maxItems);
+// The text split at every separator the same way, at most maxItems items.
+QStringList splitFirst(const QString& text, QChar separator, qsizetype maxItems);
 
 } // namespace zc

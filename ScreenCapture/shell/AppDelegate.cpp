@@ -13,6 +13,11 @@
 #include <QStringDecoder>
 #include <QTextEdit>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zc {
 
 AppDelegate* g_appDelegate = nullptr;
@@ -20,6 +25,41 @@ AppDelegate* g_appDelegate = nullptr;
 AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate() { delete m_popover; }
+
+std::optional<QByteArray> AppDelegate::readParameterFile(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    // Not blocking: a FIFO without a writer must not hold the launch.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    std::optional<QByteArray> data;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        sysLog(QStringLiteral("parameter file not read: not a regular file"));
+    } else if (st.st_size > kMaxParameterFileSize) {
+        sysLog(QStringLiteral("parameter file not read: larger than %1 bytes").arg(kMaxParameterFileSize));
+    } else {
+        // One byte more than allowed tells a file that grew since the check.
+        QByteArray buffer(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+        qsizetype filled = 0;
+        while (filled < buffer.size()) {
+            const ssize_t n = ::read(fd, buffer.data() + filled, size_t(buffer.size() - filled));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            filled += n;
+        }
+        if (filled > kMaxParameterFileSize)
+            sysLog(QStringLiteral("parameter file not read: larger than %1 bytes").arg(kMaxParameterFileSize));
+        else
+            data = buffer.left(filled);
+    }
+    ::close(fd);
+    return data;
+}
 
 static QString replaceAll(QString text, const QString& from, const QString& to)
 {
@@ -58,13 +98,11 @@ Request AppDelegate::buildRequest(const QStringList& arguments)
         fields.append(QString());
 
     QByteArray text = "{}";
-    QFile file(fields[1]);
-    if (!fields[1].isEmpty() && file.open(QIODevice::ReadOnly)) {
-        const QByteArray data = file.readAll();
+    if (const std::optional<QByteArray> data = readParameterFile(fields[1])) {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-        (void)QString(utf8(data));
-        if (!utf8.hasError() && !data.isEmpty())
-            text = data;
+        (void)QString(utf8(*data));
+        if (!utf8.hasError() && !data->isEmpty())
+            text = *data;
     }
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);

@@ -12,6 +12,8 @@
 #include <climits>
 #include <QTextEdit>
 
+#include <sys/stat.h>
+
 namespace zc::test {
 
 namespace {
@@ -103,6 +105,42 @@ TEST_F(LaunchTest, BadParameterFilesFallBackToTheLaunchFields)
     for (const QString& file : {QString(), dir.path(QString())}) {
         const Request r = delegate.buildRequest({QStringLiteral("zc"), QStringLiteral("startfromlocal,%1,r,,0,1,2,3,4,5").arg(file)});
         EXPECT_EQ(r.size(), 7);
+    }
+}
+
+TEST_F(LaunchTest, ParameterFileIsARegularFileOfBoundedSize)
+{
+    // A JSON object of exactly `size` bytes.
+    const auto padded = [](qint64 size) {
+        QByteArray json = R"({"Ex":1,"pad":")";
+        json += QByteArray(size - json.size() - 2, 'a');
+        json += "\"}";
+        return json;
+    };
+    const qint64 limit = AppDelegate::kMaxParameterFileSize;
+    const QString fifo = dir.path(QStringLiteral("fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case { const char* name; QString path; bool read; const char* log; };
+    const QList<Case> cases = {
+        {"at the limit", dir.write(QStringLiteral("limit.json"), padded(limit)), true, nullptr},
+        {"one byte over", dir.write(QStringLiteral("over.json"), padded(limit + 1)), false,
+         "parameter file not read: larger than 16777216 bytes"},
+        // Without a writer a blocking open would wait for ever.
+        {"FIFO", fifo, false, "parameter file not read: not a regular file"},
+        {"/dev/zero", QStringLiteral("/dev/zero"), false, "parameter file not read: not a regular file"},
+        {"/dev/urandom", QStringLiteral("/dev/urandom"), false, "parameter file not read: not a regular file"},
+        {"folder", dir.path(QString()), false, "parameter file not read: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.logLines.clear();
+        const Request r =
+            delegate.buildRequest({QStringLiteral("zc"), QStringLiteral("startfromlocal,%1,r,,0,1,2,3,4,5").arg(c.path)});
+        EXPECT_EQ(r.contains(QStringLiteral("Ex")), c.read);
+        EXPECT_EQ(r.size(), c.read ? 9 : 7);
+        EXPECT_EQ(r.value(QStringLiteral("AutoCaptureFlag")).toInt(), 1) << "the launch fields still apply";
+        if (c.log)
+            EXPECT_TRUE(fake.logLines.contains(QString::fromLatin1(c.log))) << fake.logLines.join(u'\n').toStdString();
     }
 }
 

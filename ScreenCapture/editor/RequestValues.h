@@ -16,8 +16,8 @@ using Request = QJsonObject;
 // and an optional sign; 0 when no digit starts it; clamped to the int range.
 int intOfText(const QString& text);
 
-// A number gives its integer part (true and false give 1 and 0), a text the
-// integer at its start; anything else 0.
+// A number gives the low 32 bits of its integer part (true and false give 1
+// and 0), a text the integer at its start (clamped); anything else 0.
 int intOfValue(const QJsonValue& value);
 
 // Present: the key has a value of any kind.

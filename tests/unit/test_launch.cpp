@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <climits>
+#include <cstdint>
+#include <limits>
 #include <QTextEdit>
 
 #include <sys/stat.h>
@@ -314,13 +316,30 @@ TEST_F(LaunchTest, KeysOfTheWrongKind)
     PrepareWindow::shareInstance()->hide();
 }
 
+TEST_F(LaunchTest, NumbersPastTheIntRangeKeepTheirLow32Bits)
+{
+    // 0xFF0000FF as a number is red (the top byte plays no part); CmdType
+    // 4294967295 is -1 and the request is ignored.
+    window->setCaptureParam(Request{{"TrackColor", 4278190335.0}});
+    EXPECT_EQ(window->myView->captureParam.TrackColor, QColor(255, 0, 0));
+    g_llShowTime = 0;
+    delegate.runInMain(Request{{"CmdType", 4294967295.0}, {"DataSavePath", "x"}});
+    EXPECT_EQ(g_llShowTime, 0);
+    EXPECT_TRUE(window->m_savePath.isNull());
+}
+
 TEST(IntRule, TextsAndNumbers)
 {
     struct Case { QJsonValue v; int expected; };
     const Case cases[] = {
         {"42", 42}, {"  -17abc", -17}, {"+5", 5}, {"abc", 0}, {"", 0}, {"- 5", 0}, {"\t\n9", 9},
         {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}, {"1.9", 1}, {"1e5", 1},
-        {1.9, 1}, {-1.9, -1}, {1e12, INT_MAX}, {-1e12, INT_MIN}, {true, 1}, {false, 0},
+        {1.9, 1}, {-1.9, -1}, {true, 1}, {false, 0},
+        // Numbers keep the low 32 bits of their integer part; texts clamp.
+        {1e12, -727379968}, {-1e12, 727379968}, {4294967295.0, -1}, {4294967296.0, 0}, {2147483648.0, INT_MIN},
+        {-2147483649.0, INT_MAX}, {4278190335.9, int(0xFF0000FFu)}, {-4294967297.0, -1},
+        {9.2e18, int(std::int32_t(std::uint32_t(std::uint64_t(9200000000000000000ULL))))},
+        {1e300, INT_MAX}, {-1e300, INT_MIN}, {std::numeric_limits<double>::infinity(), INT_MAX},
         {QJsonValue::Null, 0}, {QJsonArray{5}, 0}, {QJsonObject{}, 0}, {QJsonValue::Undefined, 0},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "canvas/BuildSwitches.h"
 #include "editor/CaptureWindow.h"
 #include "editor/PrepareWindow.h"
 #include "platform/Platform.h"
@@ -130,7 +131,10 @@ Request AppDelegate::buildRequest(const QStringList& arguments)
 void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
     setServerResultSink(&commandServerResultSink());
-    platform().focus->onResignActive([this] { onKillFocusEvent(); });
+    // Losing the focus to another application cancels the capture only
+    // where the build says so.
+    if constexpr (switches::cancelOnResignActive)
+        platform().focus->onResignActive([this] { onKillFocusEvent(); });
     g_llStartTime = GetCurrentTimeMillis();
     g_appDelegate = this;
     g_dicCaptureResult = QJsonObject();

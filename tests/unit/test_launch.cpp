@@ -2,6 +2,7 @@
 // the alert texts and the hand-over follow.
 #include "Fixture.h"
 
+#include "canvas/BuildSwitches.h"
 #include "editor/CaptureWindow.h"
 #include "editor/PrepareWindow.h"
 
@@ -141,8 +142,9 @@ TEST_F(LaunchTest, ParameterFileIsARegularFileOfBoundedSize)
         EXPECT_EQ(r.contains(QStringLiteral("Ex")), c.read);
         EXPECT_EQ(r.size(), c.read ? 9 : 7);
         EXPECT_EQ(r.value(QStringLiteral("AutoCaptureFlag")).toInt(), 1) << "the launch fields still apply";
-        if (c.log)
+        if (c.log) {
             EXPECT_TRUE(fake.logLines.contains(QString::fromLatin1(c.log))) << fake.logLines.join(u'\n').toStdString();
+        }
     }
 }
 
@@ -220,10 +222,13 @@ TEST_F(LaunchTest, FocusLossCancels)
 {
     const QString result = dir.path(QStringLiteral("r.json"));
     delegate.applicationDidFinishLaunching({QStringLiteral("zc"), QStringLiteral("startfromlocal,,%1,,0,0,0,0,0,0").arg(result)});
-    ASSERT_TRUE(fake.resignActive);
+    // The focus observer is there exactly when the build switch says so.
+    ASSERT_EQ(bool(fake.resignActive), switches::cancelOnResignActive);
     ASSERT_TRUE(fake.globalMouseDown);
     fake.globalMouseDown(); // nothing shows the popover: nothing to close
     EXPECT_FALSE(delegate.popover()->isShown());
+    if constexpr (!switches::cancelOnResignActive)
+        return;
     try {
         fake.resignActive();
         FAIL() << "the cancel should have ended the process";

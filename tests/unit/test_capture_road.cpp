@@ -329,6 +329,24 @@ TEST_F(CaptureRoadTest, ANewCaptureClosesAnOpenSavePanelWithoutAStrayCancel)
     g_nResultType = 0;
 }
 
+TEST(GetContext, ABitmapOfTheImageAtItsPixelSize)
+{
+    EXPECT_TRUE(CaptureWindow::getContext(QImage()).isNull());
+    QImage image = patternImage(30, 20, 2.0);
+    // A translucent corner: the bitmap keeps it premultiplied.
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    image.setPixelColor(0, 0, QColor(200, 100, 50, 128));
+    const QImage context = CaptureWindow::getContext(image);
+    EXPECT_EQ(context.size(), QSize(30, 20));
+    EXPECT_EQ(context.format(), QImage::Format_RGBA8888_Premultiplied);
+    for (const QPoint p : {QPoint(1, 0), QPoint(29, 19), QPoint(17, 5)})
+        EXPECT_EQ(context.pixelColor(p), image.pixelColor(p));
+    const uchar* first = context.constBits(); // R, G, B, A
+    EXPECT_EQ(first[3], 128);
+    EXPECT_NEAR(first[0], 200 * 128 / 255, 1);
+    EXPECT_NEAR(first[2], 50 * 128 / 255, 1);
+}
+
 TEST_F(CaptureRoadTest, UndoDropsTheLastShapeOrOnlyTheOpenTextBox)
 {
     window->doCapture();

@@ -68,7 +68,7 @@ void CaptureWindow::doCapture()
         return;
     }
     m_windowrctList.clear();
-    const QList<WindowInfo> windows = platform().windowList->onScreenWindows();
+    const QList<WindowInfo> windows = platform().windowList->onScreenWindows(WindowDetail::LayerAndBounds);
     for (const WindowInfo& w : windows)
         if (w.layer == 0)
             m_windowrctList.append(w.bounds);

@@ -1,13 +1,13 @@
 // The preparation panel: its elements, its showing, start and cancel, the
 // keys it takes and the drag that keeps it on the main screen.
 #include "EditorFixture.h"
+#include "EventLoop.h"
 
 #include "editor/PrepareWindow.h"
 #include "platform/ViewFrames.h"
 #include "shell/CommandServer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,16 +52,6 @@ public:
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent e(type, yDownLocal, target->mapToGlobal(yDownLocal), button, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &e);
-    }
-
-    // Runs the event loop until the condition holds, for at most two seconds.
-    static bool spinUntil(const std::function<bool()>& done)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
     }
 
     PrepareWindow* panel = nullptr;

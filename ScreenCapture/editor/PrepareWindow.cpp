@@ -270,23 +270,52 @@ void PrepareWindow::showPrepare()
     if (!title.isEmpty())
         titleShow->setText(title);
     cancelButton->setIsHover(false);
+    m_keepsKeyboardOffScreen = false;
     center();
     orderFront();
 }
 
 void PrepareWindow::onOK()
 {
-    hide();
+    orderOutKeepingKeyboard();
     QTimer::singleShot(100, this, &PrepareWindow::doCapture);
 }
+
+void PrepareWindow::orderOutKeepingKeyboard()
+{
+    if (!isActiveWindow()) {
+        hide();
+        return;
+    }
+    // Unmapped, the panel would hand the keyboard to nobody, and a window
+    // manager gives it to another application's window: the capture would
+    // read that as losing the focus and cancel. So the panel leaves the
+    // screens but keeps the keyboard until the capture window takes it.
+    QRectF away = frame();
+    qreal left = 0;
+    if (platform().screens)
+        for (const ScreenInfo& s : platform().screens->screens())
+            left = qMin(left, s.frame.x());
+    away.moveLeft(left - away.width() - 1000);
+    setWindowFrame(this, away);
+    m_keepsKeyboardOffScreen = true;
+}
+
+bool PrepareWindow::isOrderedOut() const { return !isVisible() || m_keepsKeyboardOffScreen; }
 
 void PrepareWindow::doCapture()
 {
     CaptureWindow::shareInstance()->doCapture();
+    // The capture window has the keyboard now, when it shows at all.
+    if (m_keepsKeyboardOffScreen) {
+        m_keepsKeyboardOffScreen = false;
+        hide();
+    }
 }
 
 void PrepareWindow::onCancel()
 {
+    m_keepsKeyboardOffScreen = false;
     hide();
     CaptureWindow::shareInstance()->NoticeCaptureResult(kResultCancelled);
 }
@@ -332,7 +361,7 @@ void PrepareWindow::mouseDragged(const QPointF& location)
 
 void PrepareWindow::keyUp(int keyCode)
 {
-    if (keyCode == VirtualKey::Escape)
+    if (keyCode == VirtualKey::Escape && !m_keepsKeyboardOffScreen)
         onCancel();
 }
 

@@ -83,6 +83,9 @@ public:
     // Start: hidden at once, the capture 0.1 s later.
     void onOK();
     void doCapture();
+    // Off the screens: hidden, or kept mapped out of sight while it holds
+    // the keyboard for the capture window that follows.
+    bool isOrderedOut() const;
     // Close button and Escape: hidden, then the cancel result.
     void onCancel();
     // Centred on the main screen.
@@ -119,6 +122,8 @@ private:
     void initButtons();
     void makeKeyAndOrderFront();
     void orderFront();
+    void orderOutKeepingKeyboard();
+    bool m_keepsKeyboardOffScreen = false;
     // A press anywhere on the panel makes it key, as a click on a window does.
     void takeKeyOnClick();
     QPointF locationInWindow(const QMouseEvent& event) const;

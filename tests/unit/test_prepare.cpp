@@ -130,14 +130,37 @@ TEST_F(PrepareTest, StartHidesAtOnceAndCapturesATenthOfASecondLater)
 {
     panel->showPrepare();
     const qsizetype grabs = fake.captures.size();
+    ASSERT_TRUE(spinUntil([&] { return panel->isActiveWindow(); }));
     panel->onOK();
-    EXPECT_FALSE(panel->isVisible());
+    // Out of sight at once; while it holds the keyboard it stays mapped
+    // off the screens, where Escape does nothing.
+    EXPECT_TRUE(panel->isOrderedOut());
+    EXPECT_FALSE(panel->frame().intersects(QRectF(0, 0, 1440, 900)));
+    sendKey(QEvent::KeyRelease, XKB_KEY_Escape);
+    EXPECT_EQ(g_nResultType, 0);
     EXPECT_EQ(fake.captures.size(), grabs) << "the capture waits for the event loop";
     EXPECT_FALSE(window->isVisible());
     ASSERT_TRUE(spinUntil([&] { return window->isVisible(); }));
     EXPECT_GT(fake.captures.size(), grabs);
+    EXPECT_FALSE(panel->isVisible()) << "hidden once the capture window has the keyboard";
     EXPECT_EQ(g_nResultType, 0);
     window->hide();
+
+    // A panel without the keyboard is simply hidden.
+    panel->showPrepare();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return other.isActiveWindow(); }));
+    panel->onOK();
+    EXPECT_FALSE(panel->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return window->isVisible(); }));
+    window->hide();
+
+    // Shown again (a later request in the server mode): back in the middle.
+    panel->showPrepare();
+    EXPECT_FALSE(panel->isOrderedOut());
+    EXPECT_EQ(panel->frame(), QRectF(580, 357, 280, 185));
 }
 
 TEST_F(PrepareTest, CloseAndEscapeOnReleaseCancel)
@@ -200,7 +223,7 @@ TEST_F(PrepareTest, AClickActsWhenThePanelIsNotKey)
     EXPECT_TRUE(spinUntil([&] { return panel->isActiveWindow(); }));
     EXPECT_EQ(fake.activations, QList<const QWidget*>{panel});
     sendMouse(panel->okButton, QEvent::MouseButtonRelease, {45, 20}, Qt::NoButton);
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(panel->isOrderedOut());
     ASSERT_TRUE(spinUntil([&] { return window->isVisible(); }));
     window->hide();
 }

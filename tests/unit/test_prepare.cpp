@@ -4,6 +4,8 @@
 #include "EventLoop.h"
 
 #include "editor/PrepareWindow.h"
+#include "editor/controls/NSColorButton.h"
+#include "editor/controls/SpecialNSButton.h"
 #include "platform/ViewFrames.h"
 #include "shell/CommandServer.h"
 
@@ -119,7 +121,7 @@ TEST_F(PrepareTest, ShowingCentresOnTheMainScreenAndClearsTheHover)
     setWindowFrame(panel, QRectF(10, 10, 280, 185));
     panel->showPrepare();
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_FALSE(panel->cancelButton->isHover());
+    EXPECT_FALSE(panel->cancelButton->isHover);
     EXPECT_EQ(panel->frame(), QRectF(820, 447, 280, 185));
     EXPECT_EQ(panel->titleShow->text(), QStringLiteral("OrskelCapture"));
     // Brought to the front only: the keyboard stays where it is.

@@ -9,6 +9,7 @@
 #include "platform/Geometry.h"
 #include "platform/JpegEncoder.h"
 #include "platform/Platform.h"
+#include "shell/AppDelegate.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -32,8 +33,9 @@ void CaptureWindow::finishWithButton(const char* key)
 QByteArray CaptureWindow::renderRegion()
 {
     QRectF& r = captureWindowRect;
-    // Watermarks are drawn into the working image here once they exist; the
-    // build draws none.
+    // The watermarks go into the working image itself, over the shapes.
+    myView->drawWatermark(r, g_bServerMode);
+    myView->drawWaterText(r);
 
     // A region thinner than a point still gives an image.
     if (truncInt(r.width()) == 0)

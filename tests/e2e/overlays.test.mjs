@@ -1,0 +1,88 @@
+// The size label and the magnifier on the real X screen while a region is
+// dragged out: the magnifier box beside the pointer with its crosshair,
+// following the pointer, and the size label above the region.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import {
+  startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, withTimeout, rmSync,
+} from './lib.mjs';
+import { screenShot, pixel, isNear, blend, dim } from './pixels.mjs';
+
+const SCREEN = { width: 1280, height: 800 };
+const C = [0x20, 0x40, 0xc0]; // the one window, all over the screen
+const CROSS = [255, 125, 65];
+const CROSS_ON_C = blend(CROSS, 150, C);
+const INFO_ON_DIMMED = blend([0, 0, 0], 210, dim(C));
+
+// Where the magnifier's parts lie, in X coordinates, for the pointer at
+// (px, py) with the box beside the pointer: left int(cx) + 5 (or int(cx) - 149
+// near the right edge), its top 25 points under the pointer; the zoom the
+// top 88 of the box's 150, the crosshair at left + 72 and 44 under the top.
+function magnifierAt([px, py]) {
+  const left = px + 149 > SCREEN.width ? px - 149 : px + 5;
+  const top = py + 25;
+  return {
+    vertical: [left + 72, top + 30],
+    horizontal: [left + 30, top + 44],
+    zoom: [left + 40, top + 20],
+    info: [left + 140, top + 88 + 47],
+  };
+}
+
+function showsMagnifier(shot, at) {
+  const m = magnifierAt(at);
+  return isNear(pixel(shot, ...m.vertical), CROSS_ON_C, 6)
+    && isNear(pixel(shot, ...m.horizontal), CROSS_ON_C, 6)
+    && isNear(pixel(shot, ...m.zoom), C, 2)
+    && isNear(pixel(shot, ...m.info), INFO_ON_DIMMED, 6);
+}
+
+async function waitForShot(x, dir, pred, what) {
+  let shot;
+  await waitFor(() => { shot = screenShot(x, dir); return pred(shot); }, 10000, what);
+  return shot;
+}
+
+test('while a region is dragged out, the magnifier follows the pointer and the size label sits above the region', async () => {
+  const x = await startX(SCREEN);
+  const dir = tempDir();
+  try {
+    await sampleWindows(x, [{ x: 0, y: 0, w: SCREEN.width, h: SCREEN.height, color: '#2040c0', title: 'all' }]);
+    const press = [400, 300];
+    xdotool(x, 'mousemove', ...press);
+    const run = runCapture(x, [launchArg({ result: join(dir, 'r.json') })]);
+    await waitFor(() => {
+      try {
+        const id = xdotool(x, 'search', '--onlyvisible', '--pid', run.proc.pid).split('\n')[0];
+        return id !== '' && xdotool(x, 'getwindowfocus') === id;
+      } catch { return false; }
+    }, 10000, 'the capture window, shown and focused');
+
+    xdotool(x, 'mousedown', 1);
+    for (const at of [[700, 500], [900, 200], [1200, 400]]) {
+      xdotool(x, 'mousemove', ...at);
+      const shot = await waitForShot(x, dir, (s) => showsMagnifier(s, at), `the magnifier beside ${at}`);
+      // Nowhere else: the spot the box had at the pointer's first place.
+      if (at[0] !== 700) assert.ok(!isNear(pixel(shot, ...magnifierAt([700, 500]).vertical), CROSS_ON_C, 6));
+
+      // The size label: 70 x 20, its bottom 8 above the region, 2 right of its left edge.
+      const left = Math.min(press[0], at[0]), top = Math.min(press[1], at[1]);
+      const labelTop = top - 28, labelLeft = left + 2;
+      assert.ok(isNear(pixel(shot, labelLeft + 64, labelTop + 10), blend([0, 0, 0], 210, dim(C)), 6), 'label box');
+      assert.ok(isNear(pixel(shot, labelLeft + 64, labelTop - 4), dim(C), 3), 'dimmed screen above the label');
+      let white = 0;
+      for (let yy = labelTop + 2; yy < labelTop + 19; yy++)
+        for (let xx = labelLeft + 4; xx < labelLeft + 60; xx++)
+          if (pixel(shot, xx, yy).every((v) => v > 180)) white++;
+      assert.ok(white >= 10, `white text in the label (${white} pixels)`);
+    }
+    xdotool(x, 'mouseup', 1);
+    xdotool(x, 'key', 'Escape');
+    const { code } = await withTimeout(run.done, 10000, 'the capture to end');
+    assert.equal(code, 2);
+  } finally {
+    await stopX(x);
+    rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -9,6 +9,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace zc {
 
 namespace {
@@ -28,6 +32,104 @@ const OverlayStyle& overlayStyle()
 {
     static const OverlayStyle s;
     return s;
+}
+
+// The parts of an overlay that never change, drawn once at a scale into a
+// transparent layer: laying the layer over the frame leaves the same pixels
+// as drawing the parts one after the other over it, and costs one blend of
+// each row where the painter spends far more on every translucent shape.
+struct Layer {
+    qreal scale = 0;
+    QImage image;
+};
+
+// A layer of w x h points whose drawing `draw` places with its own origin
+// at (margin, margin).
+template <typename Draw>
+const QImage& cachedLayer(Layer& cache, qreal scale, int w, int h, Draw draw)
+{
+    if (cache.scale != scale || cache.image.isNull()) {
+        QImage image(qRound(w * scale), qRound(h * scale), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        {
+            GraphicsContext g(&image, h);
+            draw(g);
+        }
+        cache.scale = scale;
+        cache.image = image;
+    }
+    return cache.image;
+}
+
+constexpr int kMargin = 2; // room for the frame's half line and smoothing
+
+// The size label's box: a rounded rectangle 70 x 20, radii 4.
+const QImage& labelLayer(qreal scale)
+{
+    static Layer cache;
+    return cachedLayer(cache, scale, overlay::kLabelWidth + 2 * kMargin, overlay::kLabelHeight + 2 * kMargin,
+                       [](GraphicsContext& g) {
+                           BezierPath path;
+                           path.appendBezierPathWithRoundedRect(
+                               QRectF(kMargin, kMargin, overlay::kLabelWidth, overlay::kLabelHeight), 4, 4);
+                           g.setColor(overlayStyle().boxFill);
+                           g.fill(path);
+                       });
+}
+
+// The magnifier box of height B with its frame, info area, crosshair and,
+// with the logo line, the separator, in the order they are drawn over the
+// zoom.
+const QImage& boxLayer(int B, bool logo, qreal scale)
+{
+    static Layer caches[2];
+    return cachedLayer(caches[logo], scale, overlay::kBoxWidth + 2 * kMargin, B + 2 * kMargin, [B, logo](GraphicsContext& g) {
+        const OverlayStyle& s = overlayStyle();
+        const qreal left = kMargin, bottom = kMargin, top = bottom + B;
+        BezierPath path;
+        path.appendBezierPathWithRect(QRectF(left, bottom, overlay::kBoxWidth, B));
+        path.setLineWidth(1);
+        g.setColor(s.frame);
+        g.stroke(path);
+
+        path.removeAllPoints();
+        path.appendBezierPathWithRect(QRectF(left, bottom, overlay::kBoxWidth, B - overlay::kZoomHeight));
+        g.setColor(s.boxFill);
+        g.fill(path);
+
+        path.removeAllPoints();
+        path.moveToPoint(QPointF(left + 72, top - 88));
+        path.lineToPoint(QPointF(left + 72, top - 1));
+        path.moveToPoint(QPointF(left + 1, top - 44));
+        path.lineToPoint(QPointF(left + 144, top - 44));
+        path.setLineWidth(4);
+        g.setColor(s.crosshair);
+        g.stroke(path);
+
+        if (logo) {
+            path.removeAllPoints();
+            path.moveToPoint(QPointF(left + 4, bottom + 36));
+            path.lineToPoint(QPointF(left + 137, bottom + 36));
+            path.setLineWidth(0.9);
+            g.setColor(s.logo);
+            g.stroke(path);
+        }
+    });
+}
+
+// Lays a layer with its margin around the point (x, y).
+void drawLayer(GraphicsContext& g, const QImage& layer, int x, int y)
+{
+    const QSizeF size = imagePointSize(layer);
+    g.drawImage(layer, QRectF(QPointF(x - kMargin, y - kMargin), size), QRectF(QPointF(0, 0), size),
+                CompositingOperation::SourceOver, 1.0);
+}
+
+// The device's pixels per point.
+qreal deviceScale(GraphicsContext& g)
+{
+    return g.painter().device() ? g.painter().device()->devicePixelRatio() : 1.0;
 }
 
 // One line of text with the lower left corner of its line box at the
@@ -55,32 +157,71 @@ void CaptureView::DrawSizeBox()
     const OverlayStyle& s = overlayStyle();
     const QPoint o = overlay::sizeLabelOrigin(drawingRect, rectScreen.height());
     drawCommentPath.removeAllPoints();
-    drawCommentPath.appendBezierPathWithRoundedRect(QRectF(o.x(), o.y(), overlay::kLabelWidth, overlay::kLabelHeight),
-                                                    4, 4);
-    g.setColor(s.boxFill);
-    g.fill(drawCommentPath);
+    drawLayer(g, labelLayer(deviceScale(g)), o.x(), o.y());
     const QString text = QStringLiteral("%1 * %2").arg(truncInt(drawingRect.width())).arg(truncInt(drawingRect.height()));
     drawAtPoint(g, text, QPointF(o.x() + 5, o.y() + 3), s.text);
 }
 
 // The zoom's source patch of the frozen screenshot at its own pixels; where
 // the patch reaches outside the screenshot it is black.
-static QImage zoomPatch(const QImage& origin, const QRect& sourcePoints)
+static const QImage& zoomPatch(const QImage& origin, const QRect& sourcePoints)
 {
     const qreal scale = origin.devicePixelRatio();
     const qreal H = imagePointSize(origin).height();
     const QRectF topLeft = flipRect(QRectF(sourcePoints), H);
     const QRect pixels(qRound(topLeft.x() * scale), qRound(topLeft.y() * scale), qRound(topLeft.width() * scale),
                        qRound(topLeft.height() * scale));
-    QImage patch(pixels.size(), QImage::Format_RGB32);
+    // One patch, reused from frame to frame.
+    static QImage patch;
+    if (patch.size() != pixels.size())
+        patch = QImage(pixels.size(), QImage::Format_RGB32);
     patch.fill(Qt::black);
     const QRect inside = pixels.intersected(origin.rect());
-    if (!inside.isEmpty()) {
+    if (inside.isEmpty())
+        return patch;
+    const QPoint at = inside.topLeft() - pixels.topLeft();
+    if (origin.format() == QImage::Format_RGB32 || origin.format() == QImage::Format_ARGB32
+        || origin.format() == QImage::Format_ARGB32_Premultiplied) {
+        for (int y = 0; y < inside.height(); ++y)
+            std::memcpy(patch.scanLine(at.y() + y) + at.x() * 4,
+                        origin.constScanLine(inside.y() + y) + inside.x() * 4, size_t(inside.width()) * 4);
+    } else {
         QPainter p(&patch);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QRectF(inside.translated(-pixels.topLeft())), origin, QRectF(inside));
+        p.drawImage(QRectF(QRect(at, inside.size())), origin, QRectF(inside));
     }
     return patch;
+}
+
+// The patch blown up to the zoom's 144 x 88 points at the device's scale,
+// each of its pixels a block of one colour; one image, reused.
+static const QImage& blownUp(const QImage& patch, qreal scale)
+{
+    static QImage zoom;
+    const QSize size(qRound(overlay::kBoxWidth * scale), qRound(overlay::kZoomHeight * scale));
+    if (zoom.size() != size) {
+        zoom = QImage(size, QImage::Format_RGB32);
+        zoom.setDevicePixelRatio(scale);
+    }
+    static std::vector<int> columns;
+    columns.resize(size_t(size.width()));
+    for (int x = 0; x < size.width(); ++x)
+        columns[size_t(x)] = std::min(patch.width() - 1, int((x + 0.5) * patch.width() / size.width()));
+    int previous = -1;
+    for (int y = 0; y < size.height(); ++y) {
+        const int row = std::min(patch.height() - 1, int((y + 0.5) * patch.height() / size.height()));
+        QRgb* out = reinterpret_cast<QRgb*>(zoom.scanLine(y));
+        if (row == previous) {
+            // A block's further rows repeat its first.
+            std::memcpy(out, zoom.constScanLine(y - 1), size_t(size.width()) * 4);
+            continue;
+        }
+        previous = row;
+        const QRgb* in = reinterpret_cast<const QRgb*>(patch.constScanLine(row));
+        for (int x = 0; x < size.width(); ++x)
+            out[x] = in[columns[size_t(x)]];
+    }
+    return zoom;
 }
 
 void CaptureView::drawImagePaint()
@@ -98,46 +239,17 @@ void CaptureView::drawImagePaint()
 
     // The zoom shows single pixels as crisp blocks.
     if (!originImage.isNull()) {
-        const QImage patch = zoomPatch(originImage, overlay::zoomSource(m_currPoint));
+        const QImage& patch = zoomPatch(originImage, overlay::zoomSource(m_currPoint));
         const QRectF to(left + 1, top - overlay::kZoomHeight, overlay::kBoxWidth, overlay::kZoomHeight);
-        QPainter& p = g.painter();
-        p.save();
-        p.resetTransform();
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(flipRect(to, g.height()), patch, QRectF(patch.rect()));
-        p.restore();
+        const QImage& zoom = blownUp(patch, deviceScale(g));
+        g.drawImage(zoom, to, QRectF(QPointF(0, 0), imagePointSize(zoom)), CompositingOperation::Copy, 1.0);
     }
 
+    // Frame, info area, crosshair and separator.
     drawCommentPath.removeAllPoints();
-    drawCommentPath.appendBezierPathWithRect(QRectF(left, bottom, overlay::kBoxWidth, B));
-    drawCommentPath.setLineWidth(1);
-    g.setColor(s.frame);
-    g.stroke(drawCommentPath);
-
-    drawCommentPath.removeAllPoints();
-    drawCommentPath.appendBezierPathWithRect(QRectF(left, bottom, overlay::kBoxWidth, B - overlay::kZoomHeight));
-    g.setColor(s.boxFill);
-    g.fill(drawCommentPath);
-
-    drawCommentPath.removeAllPoints();
-    drawCommentPath.moveToPoint(QPointF(left + 72, top - 88));
-    drawCommentPath.lineToPoint(QPointF(left + 72, top - 1));
-    drawCommentPath.moveToPoint(QPointF(left + 1, top - 44));
-    drawCommentPath.lineToPoint(QPointF(left + 144, top - 44));
-    drawCommentPath.setLineWidth(4);
-    g.setColor(s.crosshair);
-    g.stroke(drawCommentPath);
-
-    if (logo) {
-        drawCommentPath.removeAllPoints();
-        drawCommentPath.moveToPoint(QPointF(left + 4, bottom + 36));
-        drawCommentPath.lineToPoint(QPointF(left + 137, bottom + 36));
-        drawCommentPath.setLineWidth(0.9);
-        g.setColor(s.logo);
-        g.stroke(drawCommentPath);
+    drawLayer(g, boxLayer(B, logo, deviceScale(g)), left, bottom);
+    if (logo)
         drawAtPoint(g, captureParam.SetMagnifierLogoText, QPointF(left + 5, bottom + 42), s.logo);
-    }
 
     const overlay::Readout r = overlay::readout(m_currPoint, W, H, colorImage, m_screenScale);
     if (r.outOfRange)

@@ -2,28 +2,42 @@
 // showing and hiding of its bars.
 #include "editor/CaptureWindow.h"
 
+#include "canvas/EditorConstants.h"
 #include "platform/MainThread.h"
 #include "platform/NamedImages.h"
 #include "platform/Platform.h"
 #include "platform/ViewFrames.h"
-#include "shell/AppDelegate.h"
+#include "editor/LaunchValues.h"
 
 #include <QGuiApplication>
 #include <QPalette>
 #include <QResizeEvent>
 
+#include <atomic>
+
 namespace zc {
 
-QByteArray g_strCaptureContent;
-QImage g_pScreenImage;
+namespace {
+constexpr QRectF kFirstFrame(100, 100, 600, 600);
+std::atomic<CaptureWindow*> g_sharedOverride{nullptr};
+} // namespace
 
 CaptureWindow* CaptureWindow::shareInstance()
 {
+    if (CaptureWindow* w = g_sharedOverride)
+        return w;
     static MainThreadOnce once;
     static CaptureWindow* instance = nullptr;
-    once.call([] { instance = new CaptureWindow(QRectF(100, 100, 600, 600)); });
+    once.call([] { instance = new CaptureWindow(kFirstFrame); });
     return instance;
 }
+
+std::unique_ptr<CaptureWindow> CaptureWindow::create()
+{
+    return std::unique_ptr<CaptureWindow>(new CaptureWindow(kFirstFrame));
+}
+
+void CaptureWindow::setSharedInstance(CaptureWindow* window) { g_sharedOverride = window; }
 
 CaptureWindow::CaptureWindow(const QRectF& contentRect)
     : QWidget(nullptr, Qt::FramelessWindowHint)
@@ -136,7 +150,7 @@ void CaptureWindow::reset()
         myView->setScreenScale(p);
     screenHeightDiff = myView ? myView->getScreenHeightDiff(p) : 0.f;
     if (myView) {
-        myView->captureState = 0;
+        myView->captureState = kStateIdle;
         myView->setScreenRect(rectScreen);
         myView->reset();
     }

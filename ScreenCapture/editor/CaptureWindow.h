@@ -2,6 +2,7 @@
 // The borderless window that covers the captured screen while the user
 // chooses and annotates a region. One per process (shareInstance).
 #include "canvas/CaptureView.h"
+#include "editor/EditorValues.h"
 #include "editor/RequestValues.h"
 #include "platform/Events.h"
 #include "platform/Platform.h"
@@ -17,6 +18,8 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -29,47 +32,11 @@ class SpecialNSButton;
 class NSMyPopUpButton;
 class NSColorButton;
 
-// Base64 JPEG data of the last finished or saved region (ASCII text; kept
-// as bytes, as only the command server's reply turns it into a string).
-extern QByteArray g_strCaptureContent;
-extern bool g_bScreenRecordPermitted;
-// The screenshot of the current grab.
-extern QImage g_pScreenImage;
-// Sizes of the toolbar and the colour bar in points; set when a region is
-// accepted.
-extern int g_nToolbarWidth;
-extern int g_nToolbarHeight;
-extern int g_nColorbarWidth;
-extern int g_nColorbarHeight;
-
-// The request parameters' process-wide texts and language (English while
-// g_bEnglish is set; Chinese at start).
-extern bool g_bEnglish;
-extern QString g_strPrepareStart;     // start button of the preparation window
-extern QString g_strPrepareTitle;     // title line of the preparation window
-extern QString g_strPrepareHint1;
-extern QString g_strPrepareHint2;
-extern QString g_strSavePanelMessage; // message of the save panel
-
-// The 22 names of the toolbar elements, in table order.
-extern const QStringList g_toolKeys;
-
-// Tool key (UTF-8) to visibility; 1 is shown, anything else or no entry is
-// not shown.
-extern std::map<std::string, int> ToolVisibilityMap;
+// Tool visibility, kept in ToolVisibilityMap.
 void SetToolEnabled(const QString& key, int value);
 bool IsToolEnabled(const QString& key);
 // The visibility each tool key gets when the window is built.
 void setToolVisibilityDefaults();
-
-// Host images of the toolbar elements: image key (a tool key, with "_hov"
-// for the hover image) to two sources; a source holding ".png" is a file
-// path, any other is base64 image data.
-struct ToolImageSources {
-    QString first;
-    QString second;
-};
-extern std::map<std::string, ToolImageSources> ToolImageTable;
 
 // A host image; images made from base64 data are marked flipped (drawn
 // with their origin at the top left).
@@ -84,7 +51,14 @@ bool IsExtButtonKey(const QString& key);
 class CaptureWindow : public QWidget {
     Q_OBJECT
 public:
+    // The program's one window, made on first use on the main thread.
     static CaptureWindow* shareInstance();
+    // A new window with its own canvas, as the program's is made.
+    static std::unique_ptr<CaptureWindow> create();
+    // The window shareInstance() hands out in place of the program's own
+    // until it is given none again: tests hand their fresh window to the
+    // shell this way.
+    static void setSharedInstance(CaptureWindow* window);
 
     // Set-up.
     bool canBecomeKeyWindow() const { return true; }
@@ -108,6 +82,11 @@ public:
     QImage screenShot();
     void captureAppScreen();
     QRectF clipWindowRect(const QRectF& rect) const;
+    // The request rectangle of the first automatic mode (origin at the top
+    // left of a W x H screen) as the part of it on the screen, in window
+    // coordinates; none when its size is negative or no point of it is on
+    // the screen. A zero width or height stays zero.
+    static std::optional<QRectF> requestRegion(const CaptureParam& param, qreal W, qreal H);
     QRectF currentRect() const;
     void generateCurrentImage(bool mosaicOnly);
     QImage generateMosaicImage(const QImage& image, int blockLevel) const;

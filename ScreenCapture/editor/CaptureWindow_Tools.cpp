@@ -3,19 +3,6 @@
 
 namespace zc {
 
-const QStringList g_toolKeys = {
-    QStringLiteral("rectangle"), QStringLiteral("circle"),      QStringLiteral("arrow"),
-    QStringLiteral("brush"),     QStringLiteral("glitter"),     QStringLiteral("mosaic"),
-    QStringLiteral("text"),      QStringLiteral("barsplit1"),   QStringLiteral("undo"),
-    QStringLiteral("save"),      QStringLiteral("exit"),        QStringLiteral("finish"),
-    QStringLiteral("rectsize"),  QStringLiteral("finish_text"), QStringLiteral("barsplit2"),
-    QStringLiteral("extbtn1"),   QStringLiteral("extbtn2"),     QStringLiteral("extbtn3"),
-    QStringLiteral("barsplitext"), QStringLiteral("extbtn4"),   QStringLiteral("extbtn5"),
-    QStringLiteral("extbtn6"),
-};
-
-std::map<std::string, int> ToolVisibilityMap;
-
 static std::string utf8Key(const QString& key) { return key.toUtf8().toStdString(); }
 
 void SetToolEnabled(const QString& key, int value) { ToolVisibilityMap[utf8Key(key)] = value; }

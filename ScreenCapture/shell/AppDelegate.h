@@ -1,6 +1,7 @@
 #pragma once
 // The application delegate: the launch, the hand-over of a request to the
 // capture window, and the cancel when the application loses the focus.
+#include "editor/LaunchValues.h"
 #include "editor/RequestValues.h"
 
 #include <QObject>
@@ -14,19 +15,8 @@ namespace zc {
 
 class Popover;
 
-// Milliseconds since 1970: seconds * 1000 + microseconds / 1000.
-qint64 GetCurrentTimeMillis();
-
-extern bool g_bServerMode;
-extern qint64 g_llStartTime;
-extern qint64 g_llShowTime;
-extern QJsonObject g_dicCaptureResult;
 class AppDelegate;
 extern AppDelegate* g_appDelegate;
-extern QString g_strPriviledgeOK;
-extern QString g_strPriviledgeCancel;
-extern QString g_strPriviledgeTitle;
-extern QString g_strPriviledgeInfo;
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -60,7 +50,6 @@ public:
     Popover* popover();
 
 private:
-    static void applyAlertTexts(const Request& request);
     Popover* m_popover = nullptr;
 };
 

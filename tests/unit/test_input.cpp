@@ -45,24 +45,11 @@ protected:
         EditorTest::SetUp();
         g_bServerMode = false; // a finish or a cancel ends the (fake) process
         screen(W, H);
-        window->m_windowrctList.clear();
-        window->startLocation = QPointF();
-        window->currentLocation = QPointF();
-        window->oldRect = QRectF();
-        window->dragDirection = 0;
-        window->dragEffective = false;
-        window->m_isDraggedWhenCapturing = false;
-        window->textSizeShow = nullptr;
-        window->unsetCursor();
         view->currShape.m_penSize = 2;
         view->currShape.m_penColor = QColor::fromRgbF(1, 0, 0, 1);
     }
     void TearDown() override
     {
-        window->textView = nullptr;
-        view->textView = nullptr;
-        window->textSizeShow = nullptr;
-        window->m_savePanel = nullptr;
         delete textBox;
         delete label;
         EditorTest::TearDown();

@@ -10,7 +10,7 @@
 #include "platform/Geometry.h"
 #include "platform/JpegEncoder.h"
 #include "platform/Platform.h"
-#include "shell/AppDelegate.h"
+#include "editor/LaunchValues.h"
 
 #include <QDateTime>
 #include <QTimer>

@@ -8,6 +8,7 @@
 // (what the first drawing into it costs in a real finish), and scale 2.
 //   QT_QPA_PLATFORM=offscreen bench_overlays [rounds]
 #include "canvas/CaptureView.h"
+#include "canvas/EditorConstants.h"
 #include "canvas/Records.h"
 #include "platform/FakePlatform.h"
 #include "platform/Painting.h"
@@ -80,7 +81,7 @@ Figures run(qreal scale, int rounds)
     view.colorImage = shot;
     view.currentImage = shot.copy();
     view.currentImage.setDevicePixelRatio(scale);
-    view.captureState = 1;
+    view.captureState = zc::kStateChoosing;
     view.setDrawImageRect(QRectF(W / 4, H / 4, W / 2, H / 2));
     view.setImagePaint(QPointF(W / 2, H / 2), true);
 

@@ -3,6 +3,7 @@
 // a frame shows of them.
 #include "EditorFixture.h"
 
+#include "canvas/EditorConstants.h"
 #include "canvas/Magnifier.h"
 
 namespace zc::test {
@@ -158,7 +159,7 @@ protected:
         screenshot = coordinateImage(int(kW * scale), int(kH * scale), scale);
         freeze(*view, screenshot);
         view->m_screenScale = scale;
-        view->captureState = 2;
+        view->captureState = kStateChosen;
     }
     std::unique_ptr<CaptureView> view;
     QImage screenshot;

@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +22,7 @@ namespace {
 struct OverlayStyle {
     QFont font = watermark::textFont(QStringLiteral("Arial"), 12);
     qreal descent = QFontMetricsF(font).descent();
+    qreal ascent = QFontMetricsF(font).ascent();
     QColor boxFill{0, 0, 0, 210};
     QColor frame{0, 0, 0, 230};
     QColor text{255, 255, 255};
@@ -133,16 +135,23 @@ qreal deviceScale(GraphicsContext& g)
 }
 
 // One line of text with the lower left corner of its line box at the
-// point, unclipped.
-void drawAtPoint(GraphicsContext& g, const QString& text, const QPointF& at, const QColor& colour)
+// point, unclipped. Each place keeps its laid-out text, so a text that stays
+// the same from frame to frame is laid out once.
+void drawAtPoint(GraphicsContext& g, QStaticText& laidOut, const QString& text, const QPointF& at, const QColor& colour)
 {
     const OverlayStyle& s = overlayStyle();
+    if (laidOut.text() != text) {
+        laidOut.setTextFormat(Qt::PlainText);
+        laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+        laidOut.setText(text);
+    }
     QPainter& p = g.painter();
     p.save();
     p.resetTransform();
     p.setFont(s.font);
     p.setPen(colour);
-    p.drawText(QPointF(at.x(), g.height() - at.y() - s.descent), text);
+    // The laid-out text is placed by the top of its first line.
+    p.drawStaticText(QPointF(at.x(), g.height() - at.y() - s.descent - s.ascent), laidOut);
     p.restore();
 }
 
@@ -159,7 +168,8 @@ void CaptureView::DrawSizeBox()
     drawCommentPath.removeAllPoints();
     drawLayer(g, labelLayer(deviceScale(g)), o.x(), o.y());
     const QString text = QStringLiteral("%1 * %2").arg(truncInt(drawingRect.width())).arg(truncInt(drawingRect.height()));
-    drawAtPoint(g, text, QPointF(o.x() + 5, o.y() + 3), s.text);
+    static QStaticText laidOut;
+    drawAtPoint(g, laidOut, text, QPointF(o.x() + 5, o.y() + 3), s.text);
 }
 
 // The zoom's source patch of the frozen screenshot at its own pixels; where
@@ -248,8 +258,9 @@ void CaptureView::drawImagePaint()
     // Frame, info area, crosshair and separator.
     drawCommentPath.removeAllPoints();
     drawLayer(g, boxLayer(B, logo, deviceScale(g)), left, bottom);
+    static QStaticText logoText;
     if (logo)
-        drawAtPoint(g, captureParam.SetMagnifierLogoText, QPointF(left + 5, bottom + 42), s.logo);
+        drawAtPoint(g, logoText, captureParam.SetMagnifierLogoText, QPointF(left + 5, bottom + 42), s.logo);
 
     const overlay::Readout r = overlay::readout(m_currPoint, W, H, colorImage, m_screenScale);
     if (r.outOfRange)
@@ -258,8 +269,9 @@ void CaptureView::drawImagePaint()
     if (drawingRect.width() < 0 || drawingRect.height() < 0)
         drawingRect.setSize(QSizeF(0, 0));
 
-    drawAtPoint(g, QStringLiteral("(%1, %2)").arg(r.x).arg(r.yt), QPointF(left + 8, bottom + 18), s.text);
-    drawAtPoint(g, QString::asprintf("RGB:#%02x%02x%02x", r.colour.red(), r.colour.green(), r.colour.blue()),
+    static QStaticText position, colour;
+    drawAtPoint(g, position, QStringLiteral("(%1, %2)").arg(r.x).arg(r.yt), QPointF(left + 8, bottom + 18), s.text);
+    drawAtPoint(g, colour, QString::asprintf("RGB:#%02x%02x%02x", r.colour.red(), r.colour.green(), r.colour.blue()),
                 QPointF(left + 8, bottom + 2), s.text);
 }
 

@@ -30,32 +30,34 @@ WholeRegion wholeRegion(const QRectF& region)
 
 QPoint anchorOffset(int anchor, int W, int H, int mw, int mh, int off)
 {
-    int dx = 0, dy = 0;
+    // In 64 bits: an offset from the request may be any int.
+    qint64 dx = 0, dy = 0;
     switch (anchor) {
     case 0:
-        dx = half(W - mw);
-        dy = half(H - mh);
+        dx = (qint64(W) - mw) / 2;
+        dy = (qint64(H) - mh) / 2;
         break;
     case 1:
         dx = off;
         dy = off;
         break;
     case 2:
-        dx = W - mw - off;
+        dx = qint64(W) - mw - off;
         dy = off;
         break;
     case 3:
         dx = off;
-        dy = H - mh - off;
+        dy = qint64(H) - mh - off;
         break;
     case 4:
-        dx = W - mw - off;
-        dy = H - mh - off;
+        dx = qint64(W) - mw - off;
+        dy = qint64(H) - mh - off;
         break;
     default:
         break;
     }
-    return QPoint(std::max(dx, 0), std::max(dy, 0));
+    // Far past any screen is as good as anywhere further.
+    return QPoint(int(std::clamp<qint64>(dx, 0, kFarAway)), int(std::clamp<qint64>(dy, 0, kFarAway)));
 }
 
 QList<int> pictureAnchors(const WatermarkPictureStr& s, int W, int H)

@@ -34,7 +34,9 @@ constexpr int half(int v) { return v / 2; }
 // 4 top right, each corner inset by `off`. A negative offset becomes 0, so a
 // picture larger than the region starts at its left or lower edge; any
 // other anchor gives (0, 0).
+// Offsets are held to kFarAway, far past any screen.
 QPoint anchorOffset(int anchor, int W, int H, int mw, int mh, int off);
+inline constexpr int kFarAway = 1 << 24;
 
 // The anchors of the single copies of a placement kind, in drawing order:
 // 1 -> {0}; 2 -> {4}; 3 -> {0}, plus {1, 2, 3, 4} when W >= nMaxWidth and

@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QTextOption>
 
+#include <algorithm>
+#include <climits>
+
 namespace zc {
 
 using namespace watermark;
@@ -37,8 +40,8 @@ void CaptureView::realDrawWatermark(int anchor, int W, int H, int mw, int mh, in
     const int off = g_pWatermarkPicture ? g_pWatermarkPicture->nShowOffset : 0;
     const QPoint d = anchorOffset(anchor, W, H, mw, mh, off);
     TileGrid one;
-    one.x0 = L + d.x();
-    one.y0 = B + d.y();
+    one.x0 = int(std::clamp<qint64>(qint64(L) + d.x(), INT_MIN, INT_MAX));
+    one.y0 = int(std::clamp<qint64>(qint64(B) + d.y(), INT_MIN, INT_MAX));
     one.stepX = one.stepY = 1;
     one.columns = one.rows = 1;
     copyPictureGrid(currentImage, pImage, one);

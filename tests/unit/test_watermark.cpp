@@ -112,6 +112,10 @@ TEST(WatermarkPlacement, PictureCopiesAtTheAnchors)
     }
     EXPECT_EQ(anchorOffset(9, 300, 200, 10, 10, 20), QPoint(0, 0));
     EXPECT_EQ(anchorOffset(4, 300, 200, 290, 190, 20), QPoint(0, 0)); // negative offsets become 0
+    // Any offset a request can carry.
+    EXPECT_EQ(anchorOffset(2, 300, 200, 100, 40, INT_MIN), QPoint(kFarAway, 0));
+    EXPECT_EQ(anchorOffset(3, 300, 200, 100, 40, INT_MAX), QPoint(kFarAway, 0));
+    EXPECT_EQ(anchorOffset(4, INT_MAX, INT_MAX, INT_MIN, INT_MIN, INT_MIN), QPoint(kFarAway, kFarAway));
 }
 
 TEST(WatermarkPlacement, TilingGridAndItsBounds)

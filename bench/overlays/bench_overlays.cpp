@@ -13,6 +13,8 @@
 #include "platform/FakePlatform.h"
 #include "platform/Painting.h"
 
+#include "BenchCommon.h"
+
 #include <QApplication>
 #include <QBuffer>
 
@@ -40,18 +42,6 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-QImage screenshot(int w, int h, qreal scale)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = qRgb((x * 7) & 0xff, (y * 3) & 0xff, ((x ^ y) * 5) & 0xff);
-    }
-    img.setDevicePixelRatio(scale);
-    return img;
-}
-
 QString pictureBase64()
 {
     QImage pic(64, 64, QImage::Format_ARGB32);
@@ -76,7 +66,7 @@ Figures run(qreal scale, int rounds)
     zc::CaptureView view{QRectF()};
     view.setScreenRect(QRectF(0, 0, W, H));
     view.m_screenScale = scale;
-    const QImage shot = screenshot(pw, ph, scale);
+    const QImage shot = benchScreenshot(pw, ph, scale);
     view.originImage = shot;
     view.colorImage = shot;
     view.currentImage = shot.copy();
@@ -145,12 +135,8 @@ Figures run(qreal scale, int rounds)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
-    zc::FakePlatform fake;
-    fake.screenList = {zc::ScreenInfo{QRectF(0, 0, 3840, 2160), 1.0}};
-    fake.install();
+    BenchApp app(argc, argv);
+    const int rounds = BenchApp::count(argc, argv, 60);
     std::printf("overlays and watermarks at 3840 x 2160 pixels, medians of %d rounds\n", rounds);
     for (qreal scale : {1.0, 2.0}) {
         const Figures r = run(scale, rounds);

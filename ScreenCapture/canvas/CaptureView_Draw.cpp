@@ -1,5 +1,6 @@
 // The composition of one frame of the canvas.
 #include "canvas/CaptureView.h"
+#include "canvas/EditorConstants.h"
 
 #include "platform/Geometry.h"
 #include "platform/ViewFrames.h"
@@ -57,7 +58,7 @@ void CaptureView::drawRect(const QRectF& /*dirtyRect*/)
         drawCurrent();
     }
 
-    if (captureState == 5 && !isSelectOldShape && textView && !textView->isHidden()) {
+    if (captureState == kStateText && !isSelectOldShape && textView && !textView->isHidden()) {
         const QRectF t = viewFrame(textView);
         drawCommentPath.removeAllPoints();
         drawCommentPath.appendBezierPathWithRoundedRect(
@@ -78,7 +79,7 @@ void CaptureView::drawRect(const QRectF& /*dirtyRect*/)
     rectPath.appendBezierPathWithRect(region);
     g.stroke(rectPath);
 
-    if (drawDragPoints && captureState <= 4) {
+    if (drawDragPoints && captureState <= kStateResizing) {
         for (int i = 0; i < 8; ++i) {
             dragPath[i].removeAllPoints();
             dragPath[i].appendBezierPathWithOvalInRect(dragRect[i]);

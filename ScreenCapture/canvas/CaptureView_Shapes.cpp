@@ -1,6 +1,7 @@
 // The canvas's side of the shape model: the current shape and the drawing
 // of shapes into the current graphics context.
 #include "canvas/CaptureView.h"
+#include "canvas/EditorConstants.h"
 
 namespace zc {
 
@@ -10,7 +11,7 @@ void CaptureView::resetCurrPen()
     if (currShape.m_path)
         currShape.m_path->removeAllPoints();
     currShape.brushCount = 0;
-    currShape.m_eType = 8;
+    currShape.m_eType = kShapeNone;
     currShape.m_path = std::make_shared<BezierPath>();
     currShape.m_rect = QRectF();
     currShape.m_isDrawLineFlag = false;
@@ -37,7 +38,7 @@ void CaptureView::addNewShape()
 {
     // "Nothing in progress" commits nothing; no tool puts a shape in
     // progress yet.
-    if (currShape.m_eType == 8)
+    if (currShape.m_eType == kShapeNone)
         return;
     arrayShapes.append(currShape);
     resetCurrPen();

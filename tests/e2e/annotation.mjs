@@ -147,8 +147,12 @@ export class Annotation {
   async pickPen(name) { await this.click(this.colorbarPoint(COLORBAR[name])); }
   // Opens the text-size pull-down and chooses the item (1 "12pt  " ... 9 "48pt").
   async pickTextSize(item) {
+    const windows = () => xdotool(this.x, 'search', '--onlyvisible', '--pid', this.run.proc.pid).split('\n');
+    const before = windows().length;
     await this.click(this.colorbarPoint(COLORBAR.size));
-    await sleep(300);
+    // The menu is a window of its own; keys go to it once it is shown.
+    await waitFor(() => { try { return windows().length > before; } catch { return false; } }, 10000, 'the size menu');
+    await sleep(200);
     for (let i = 0; i < item; i++) xdotool(this.x, 'key', 'Down');
     xdotool(this.x, 'key', 'Return');
     await sleep(200);

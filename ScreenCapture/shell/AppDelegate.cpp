@@ -25,8 +25,6 @@ AppDelegate* g_appDelegate = nullptr;
 
 AppDelegate::AppDelegate() = default;
 
-AppDelegate::~AppDelegate() { delete m_popover; }
-
 std::optional<QByteArray> AppDelegate::readParameterFile(const QString& path)
 {
     if (path.isEmpty())
@@ -225,13 +223,6 @@ bool AppDelegate::control(QObject*, QTextEdit* textView, const QString& command)
         return true;
     }
     return false;
-}
-
-Popover* AppDelegate::popover()
-{
-    if (!m_popover)
-        m_popover = new Popover;
-    return m_popover;
 }
 
 } // namespace zc

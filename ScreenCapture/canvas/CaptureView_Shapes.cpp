@@ -1,8 +1,63 @@
-// The canvas's side of the shape model: the current shape and the drawing
-// of shapes into the current graphics context.
+// The canvas's shape model: the shape in progress, the list of committed
+// shapes, commit and undo, and the drawing of every shape type into the
+// current graphics context (the canvas while it redraws, or the working
+// image while the committed shapes are baked into it).
 #include "canvas/CaptureView.h"
 
+#include "canvas/ShapeGeometry.h"
+#include "canvas/ShapeOutline.h"
+#include "canvas/ShapeText.h"
+#include "platform/Geometry.h"
+#include "platform/Platform.h"
+
+#include <QPen>
+
 namespace zc {
+
+namespace {
+
+bool isFreehand(int type) { return type == 4 || type == 5 || type == 6; }
+
+void buildArrowPath(BezierPath& path, const DrawShape& shape)
+{
+    path.removeAllPoints();
+    const auto polygon = arrowPolygon(shape.m_startPoint, shape.m_endPoint, shape.m_penSize);
+    if (!polygon)
+        return; // tail and tip on the same point: nothing to fill
+    path.moveToPoint((*polygon)[0]);
+    for (int i = 1; i < 6; ++i)
+        path.lineToPoint((*polygon)[i]);
+    path.lineToPoint((*polygon)[0]);
+    path.closePath();
+}
+
+// The centres of the eight edit handles of a re-selected rectangle, ellipse
+// or text, in handle order.
+std::array<QPointF, 8> editHandleCentres(const QRectF& r)
+{
+    const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
+    return {QPointF(x, y),         QPointF(x, y + h / 2), QPointF(x, y + h),     QPointF(x + w / 2, y + h),
+            QPointF(x + w, y + h), QPointF(x + w, y + h / 2), QPointF(x + w, y), QPointF(x + w / 2, y)};
+}
+
+// The dashed outline of a straight mosaic: dashes of 5 points with gaps of
+// 5, from the start of the path.
+void strokeDashed(GraphicsContext& g, const BezierPath& path, const QColor& color)
+{
+    QPainter& painter = g.painter();
+    painter.save();
+    painter.setWorldTransform(QTransform(1, 0, 0, -1, 0, g.height()));
+    QPen pen(color, path.lineWidth(), Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    // Qt counts dashes in line widths.
+    pen.setDashPattern({5 / path.lineWidth(), 5 / path.lineWidth()});
+    pen.setDashOffset(0);
+    painter.strokePath(path.path(), pen);
+    painter.restore();
+}
+
+} // namespace
+
+float CaptureView::GetMosaicDrawSizeByPenSize(int penSize) const { return zc::GetMosaicDrawSizeByPenSize(penSize); }
 
 void CaptureView::resetCurrPen()
 {
@@ -16,37 +71,357 @@ void CaptureView::resetCurrPen()
     currShape.m_isDrawLineFlag = false;
 }
 
-void CaptureView::drawHistory(int /*mode*/)
+void CaptureView::addBrushPoint(const QPointF& point)
 {
-    // Committed shapes are drawn by the shape model; the canvas commits
-    // none yet, so there is nothing to draw.
-}
-
-void CaptureView::drawCurrent()
-{
-    // The shape in progress is drawn by the shape model; no shape is put
-    // in progress yet, so there is nothing to draw.
-}
-
-void CaptureView::addBrushPoint(const QPointF& /*point*/)
-{
-    // Freehand strokes are recorded by the shape model; no tool starts one yet.
+    // A press comes while nothing is in progress: the stroke starts at the
+    // first drag point.
+    if (currShape.m_eType == 8)
+        return;
+    if (!currShape.m_path)
+        currShape.m_path = std::make_shared<BezierPath>();
+    if (currShape.brushCount == 0)
+        currShape.m_path->moveToPoint(point);
+    else
+        currShape.m_path->lineToPoint(point);
+    ++currShape.brushCount;
 }
 
 void CaptureView::addNewShape()
 {
-    // "Nothing in progress" commits nothing; no tool puts a shape in
-    // progress yet.
-    if (currShape.m_eType == 8)
+    DrawShape& cur = currShape;
+    if (cur.m_eType == 8)
         return;
-    arrayShapes.append(currShape);
+    if (isFreehand(cur.m_eType) && !cur.m_isDrawLineFlag && cur.brushCount <= 1) {
+        if (cur.m_path)
+            cur.m_path->removeAllPoints();
+        cur.brushCount = 0;
+        cur.m_eType = 8;
+        cur.m_path = std::make_shared<BezierPath>();
+        sysLog(QStringLiteral("the points are not enough"));
+        return;
+    }
+
+    // An independent copy: the list shares nothing with the current shape.
+    DrawShape shape;
+    shape.m_penSize = cur.m_penSize;
+    shape.m_isDrawLineFlag = cur.m_isDrawLineFlag;
+    shape.m_eType = cur.m_eType;
+    shape.m_startPoint = cur.m_startPoint;
+    shape.m_endPoint = cur.m_endPoint;
+    shape.m_rect = cur.m_rect;
+    shape.m_colorIndex = cur.m_colorIndex;
+    shape.m_textrect = cur.m_textrect;
+    shape.m_penColor = cur.m_penColor;
+    shape.m_textSize = cur.m_textSize;
+    shape.m_textString = cur.m_textString;
+    shape.brushCount = cur.brushCount;
+    // The path as it was last built for display, at the default width.
+    shape.m_path = std::make_shared<BezierPath>();
+    if (cur.m_path)
+        shape.m_path->path().addPath(cur.m_path->path());
+    ResetStroke(shape);
+    arrayShapes.append(std::move(shape));
     resetCurrPen();
 }
 
 void CaptureView::unDo()
 {
-    if (!arrayShapes.isEmpty())
-        arrayShapes.removeLast();
+    if constexpr (switches::enableRedrawShape) {
+        if (isSelectOldShape) {
+            // The re-selected shape is dropped instead of the last one.
+            isSelectOldShape = false;
+            isReDrawingShape = false;
+            isDrawCurrent = false;
+            drawTracker = false;
+            resetCurrPen();
+            update();
+            return;
+        }
+    }
+    if (arrayShapes.isEmpty())
+        return;
+    arrayShapes.removeLast();
+    update();
+}
+
+bool CaptureView::isHaveDrawed() const
+{
+    if constexpr (switches::enableRedrawShape) {
+        if (isSelectOldShape)
+            return true;
+    }
+    return !arrayShapes.isEmpty();
+}
+
+void CaptureView::ResetStroke(DrawShape& shape)
+{
+    if (!shape.m_path || shape.m_eType == 3 || shape.m_eType == 6 || shape.m_eType == 7)
+        return;
+    shape.strokePath = hitTestOutline(*shape.m_path);
+}
+
+void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
+{
+    GraphicsContext* context = GraphicsContext::current();
+    if (!context)
+        return;
+    GraphicsContext& g = *context;
+    if (!shape.m_path)
+        shape.m_path = std::make_shared<BezierPath>();
+    BezierPath& path = *shape.m_path;
+    g.setColor(shape.m_penColor);
+    path.setLineWidth(shapeLineWidth(shape.m_penSize));
+
+    // A straight line in place of the freehand stroke while Shift was held.
+    const bool straight = switches::enableShiftEx && isCurrent && shape.m_isDrawLineFlag;
+    const auto straightLine = [&] {
+        path.removeAllPoints();
+        path.moveToPoint(shape.m_startPoint);
+        path.lineToPoint(shape.m_endPoint);
+    };
+
+    switch (shape.m_eType) {
+    case 1:
+        if (isCurrent) {
+            path.removeAllPoints();
+            path.appendBezierPathWithRect(shape.m_rect);
+        }
+        g.stroke(path);
+        break;
+    case 2:
+        if (isCurrent) {
+            path.removeAllPoints();
+            path.appendBezierPathWithOvalInRect(shape.m_rect);
+        }
+        g.stroke(path);
+        break;
+    case 3:
+        // Arrows are filled, never stroked; a committed one keeps its path.
+        if (isCurrent)
+            buildArrowPath(path, shape);
+        g.fill(path);
+        break;
+    case 4:
+        if (straight)
+            straightLine();
+        g.stroke(path);
+        break;
+    case 5: {
+        if (straight)
+            straightLine();
+        path.setLineWidth(highlighterLineWidth(shape.m_penSize));
+        QColor half = shape.m_penColor;
+        half.setAlphaF(0.5f);
+        g.setColor(half);
+        // One stroke: no darker where it crosses itself.
+        g.stroke(path);
+        break;
+    }
+    case 6:
+        path.setLineWidth(truncInt(GetMosaicDrawSizeByPenSize(shape.m_penSize)));
+        // The pixelated screen, anchored at the canvas origin, so that every
+        // painted point shows the block of the screen beneath it.
+        if (mosaicColor.style() != Qt::NoBrush)
+            g.setPattern(mosaicColor);
+        if (straight) {
+            path.setLineWidth(shape.m_penSize);
+            path.removeAllPoints();
+            path.appendBezierPathWithRect(shape.m_rect);
+            g.fill(path);
+        } else {
+            g.stroke(path);
+        }
+        break;
+    case 7:
+        drawTextFromTopLeft(g, shape.m_textString, shape.m_rect);
+        break;
+    default:
+        break; // 8 (none) and unknown types draw nothing
+    }
+}
+
+void CaptureView::drawHistory(int mode)
+{
+    const auto draw = [&](bool mosaics) {
+        for (DrawShape& shape : arrayShapes)
+            if ((shape.m_eType == 6) == mosaics)
+                doDrawShape(shape, false);
+    };
+    switch (mode) {
+    case 1:
+        draw(true);
+        break;
+    case 2:
+        draw(false);
+        break;
+    case 3:
+        draw(true);
+        draw(false);
+        break;
+    default:
+        for (DrawShape& shape : arrayShapes)
+            doDrawShape(shape, false);
+        break;
+    }
+}
+
+void CaptureView::drawCurrent()
+{
+    if (currShape.m_eType == 8)
+        return;
+    // While text is typed the open box shows it.
+    if (captureState != 5)
+        doDrawShape(currShape, true);
+
+    if constexpr (switches::enableShiftEx) {
+        if (currShape.m_eType == 6 && currShape.m_isDrawLineFlag) {
+            GraphicsContext* g = GraphicsContext::current();
+            if (g) {
+                BezierPath outline(1.2);
+                outline.appendBezierPathWithRect(currShape.m_rect);
+                strokeDashed(*g, outline, QColor::fromRgbF(0.6f, 0.6f, 0.6f, 1));
+            }
+        }
+    }
+    if constexpr (switches::enableRedrawShape) {
+        if (drawTracker)
+            drawEditHandles();
+    }
+}
+
+// --- Re-selection of committed shapes (switched off in this build) ----------
+
+void CaptureView::drawEditHandles()
+{
+    GraphicsContext* g = GraphicsContext::current();
+    if (!g)
+        return;
+    const DrawShape& s = currShape;
+    const bool straight = switches::enableShiftEx && s.m_isDrawLineFlag && (s.m_eType == 4 || s.m_eType == 5);
+    if (s.m_eType == 3 || straight) {
+        const QPointF ends[2] = {s.m_startPoint, s.m_endPoint};
+        for (int i = 0; i < 2; ++i) {
+            dragShapeRect[i] = QRectF(ends[i] - QPointF(3, 3), QSizeF(6, 6));
+            DrawTrackPoint(dragShapeRect[i], s.m_penColor);
+        }
+    } else if (s.m_eType == 1 || s.m_eType == 2) {
+        if (s.m_eType == 2) {
+            BezierPath box(1);
+            box.appendBezierPathWithRect(s.m_rect);
+            g->setColor(s.m_penColor);
+            g->stroke(box);
+        }
+        const auto centres = editHandleCentres(s.m_rect);
+        for (int i = 0; i < 8; ++i) {
+            dragShapeRect[i] = QRectF(centres[i] - QPointF(3, 3), QSizeF(6, 6));
+            DrawTrackPoint(dragShapeRect[i], s.m_penColor);
+        }
+    } else if (s.m_eType == 7) {
+        BezierPath box(1);
+        box.appendBezierPathWithRect(s.m_textrect);
+        g->setColor(QColor::fromRgbF(1, 0, 0, 1));
+        g->stroke(box);
+    }
+}
+
+void CaptureView::DrawTrackPoint(const QRectF& rect, const QColor& color)
+{
+    GraphicsContext* g = GraphicsContext::current();
+    if (!g)
+        return;
+    BezierPath oval(3);
+    oval.appendBezierPathWithOvalInRect(rect);
+    g->setColor(Qt::white);
+    g->fill(oval);
+    g->setColor(color);
+    g->stroke(oval);
+}
+
+int CaptureView::isInShapePoints(const QPointF& point, const DrawShape* shape)
+{
+    if constexpr (!switches::enableRedrawShape) {
+        (void)point;
+        (void)shape;
+        return -1;
+    } else {
+        selectShapeIndex = -1;
+        if (!shape) {
+            for (int i = int(arrayShapes.size()) - 1; i >= 0; --i) {
+                if (isInShapePoints(point, &arrayShapes[i]) >= 0) {
+                    selectShapeIndex = i;
+                    return 8;
+                }
+            }
+            return -1;
+        }
+        const auto handle = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                if (dragShapeRect[i].contains(point))
+                    return i;
+            return -1;
+        };
+        switch (shape->m_eType) {
+        case 1:
+        case 2:
+            if (isSelectOldShape)
+                if (const int h = handle(8); h >= 0)
+                    return h;
+            return shape->strokePath.contains(point) ? 8 : -1;
+        case 3:
+            if (isSelectOldShape)
+                if (const int h = handle(2); h >= 0)
+                    return h;
+            return shape->m_path && shape->m_path->containsPoint(point) ? 8 : -1;
+        case 4:
+        case 5:
+            if (switches::enableShiftEx && isSelectOldShape)
+                if (const int h = handle(2); h >= 0)
+                    return h;
+            return shape->strokePath.contains(point) ? 8 : -1;
+        case 7:
+            return pointInRect(point, shape->m_textrect) ? 8 : -1;
+        default:
+            return -1;
+        }
+    }
+}
+
+void CaptureView::PickShapeFromListAddSelect()
+{
+    if (selectShapeIndex < 0 || selectShapeIndex >= arrayShapes.size())
+        return;
+    isSelectOldShape = true;
+    isReDrawingShape = true;
+    drawTracker = true;
+    const DrawShape picked = arrayShapes.takeAt(selectShapeIndex);
+    DrawShape& cur = currShape;
+    cur.m_penSize = picked.m_penSize;
+    cur.m_isDrawLineFlag = picked.m_isDrawLineFlag;
+    cur.m_eType = picked.m_eType;
+    cur.m_startPoint = picked.m_startPoint;
+    cur.m_endPoint = picked.m_endPoint;
+    cur.m_rect = picked.m_rect;
+    cur.m_colorIndex = picked.m_colorIndex;
+    cur.m_textrect = picked.m_textrect;
+    cur.m_penColor = picked.m_penColor;
+    cur.m_textSize = picked.m_textSize;
+    cur.m_textString = picked.m_textString;
+    cur.brushCount = picked.brushCount;
+    cur.strokePath = picked.strokePath;
+    cur.m_path = std::make_shared<BezierPath>();
+    if (picked.m_path)
+        cur.m_path->path().addPath(picked.m_path->path());
+}
+
+void CaptureView::ResetPathOffset(float dx, float dy)
+{
+    if (!currShape.m_path)
+        return;
+    QPainterPath& p = currShape.m_path->path();
+    for (int i = 0; i < p.elementCount(); ++i) {
+        const QPainterPath::Element e = p.elementAt(i);
+        p.setElementPositionAt(i, double(float(e.x) + dx), double(float(e.y) + dy));
+    }
 }
 
 } // namespace zc

@@ -49,6 +49,8 @@ Napi::Value StartVNCServer(const Napi::CallbackInfo& info) {
   if (info.Length() < 2 || !info[0].IsString() || !info[1].IsString()) return Napi::Number::New(env, -2);
   const WideString executablePath = Utf8ToWide(info[0].As<Napi::String>().Utf8Value());
   const WideString serviceName = Utf8ToWide(info[1].As<Napi::String>().Utf8Value());
+  // A name cut at a NUL would query another service or elevate another program.
+  if (HoldsNul(executablePath) || HoldsNul(serviceName)) return Napi::Number::New(env, -2);
   if (ServiceRunningOrStarting(serviceName)) return Napi::Number::New(env, -1);
   RunServiceInstallerElevated(executablePath);
   return Napi::Number::New(env, 0);

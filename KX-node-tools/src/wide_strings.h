@@ -17,3 +17,7 @@ WideString Utf8ToWide(std::string_view utf8);
 // hold one) becomes U+FFFD: a JavaScript string made from UTF-8 could not
 // carry it anyway, and the replacement is what every UTF-8 decoder would show.
 std::string WideToUtf8(std::basic_string_view<WCHAR> wide);
+
+// A Win32 call would read such a text only up to its first NUL, so it would
+// act on something other than what the caller named.
+inline bool HoldsNul(std::basic_string_view<WCHAR> text) { return text.find(WCHAR(0)) != text.npos; }

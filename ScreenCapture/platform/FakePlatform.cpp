@@ -17,6 +17,7 @@ void FakePlatform::install()
     p.system = this;
     p.process = this;
     p.clipboard = this;
+    p.windowLevels = this;
     installPlatform(p);
 }
 

@@ -15,7 +15,7 @@ struct ProcessExit : std::runtime_error {
 
 class FakePlatform : public Screens, public WindowList, public Screenshooter, public SystemLog,
                      public Alerts, public Workspace, public AppFocus, public SystemInfo,
-                     public ProcessControl, public Clipboard {
+                     public ProcessControl, public Clipboard, public WindowLevels {
 public:
     FakePlatform();
     void install();
@@ -40,6 +40,8 @@ public:
     int clipboardClears = 0;
     QList<QByteArray> clipboardWrites; // every image written, JPEG data
     QByteArray clipboardImage;         // what the clipboard holds now
+    QList<const QWidget*> statusLevelWindows; // every applyStatusWindowLevel, in order
+    QList<const QWidget*> activations;        // every activate, in order
 
     QList<ScreenInfo> screens() override { return screenList; }
     QPointF mouseLocation() override { return mouse; }
@@ -61,6 +63,8 @@ public:
         clipboardImage = jpegData;
         return true;
     }
+    void applyStatusWindowLevel(QWidget* w) override { statusLevelWindows << w; }
+    void activate(QWidget* w) override { activations << w; }
 };
 
 } // namespace zc

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <functional>
 
+class QWidget;
+
 namespace zc {
 
 struct ScreenInfo {
@@ -122,6 +124,19 @@ public:
     virtual void prepare() {}
 };
 
+// The stacking and keyboard side of our own top-level windows.
+class WindowLevels {
+public:
+    virtual ~WindowLevels() = default;
+    // Marks the window as one of the status level (25), as the window list
+    // reports it, and keeps it above other clients' windows while shown.
+    // Called before the window is first shown; the window's frameless and
+    // on-top flags are already set.
+    virtual void applyStatusWindowLevel(QWidget* window) = 0;
+    // Gives the shown (and raised) window the keyboard focus.
+    virtual void activate(QWidget* window) = 0;
+};
+
 class ProcessControl {
 public:
     virtual ~ProcessControl() = default;
@@ -140,6 +155,7 @@ struct Platform {
     SystemInfo* system = nullptr;
     ProcessControl* process = nullptr;
     Clipboard* clipboard = nullptr;
+    WindowLevels* windowLevels = nullptr;
 };
 
 // The platform in use: the X11 one in the program, a fake in unit tests.

@@ -15,14 +15,26 @@ qreal primaryScreenHeight()
     return screens.isEmpty() ? 0 : screens.first().frame.height();
 }
 
+QRect qtGeometryForFrame(const QRectF& r)
+{
+    const QRectF g = flipRect(r, primaryScreenHeight());
+    const int left = qRound(g.left()), top = qRound(g.top());
+    return QRect(left, top, qRound(g.left() + g.width()) - left, qRound(g.top() + g.height()) - top);
+}
+
+QRectF frameFromQtGeometry(const QRect& g)
+{
+    return flipRect(QRectF(g), primaryScreenHeight());
+}
+
 QRectF windowFrame(const QWidget* window)
 {
-    return flipRect(QRectF(window->geometry()), primaryScreenHeight());
+    return frameFromQtGeometry(window->geometry());
 }
 
 void setWindowFrame(QWidget* window, const QRectF& frame)
 {
-    window->setGeometry(flipRect(frame, primaryScreenHeight()).toAlignedRect());
+    window->setGeometry(qtGeometryForFrame(frame));
 }
 
 static qreal spaceHeight(const QWidget* view)

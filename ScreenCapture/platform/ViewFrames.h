@@ -3,6 +3,7 @@
 // frame is in global points with the origin at the bottom left of the
 // primary screen; a view's frame is in its parent's coordinates with the
 // origin at the parent's bottom left.
+#include <QRect>
 #include <QRectF>
 
 class QWidget;
@@ -11,6 +12,12 @@ namespace zc {
 
 // The height of the primary screen (the first of the platform's screens).
 qreal primaryScreenHeight();
+
+// Qt's global geometry of a frame in global bottom-left coordinates, and
+// back. Every window placement goes through here: each edge lands on the
+// nearest pixel, so frames that share an edge still share it.
+QRect qtGeometryForFrame(const QRectF& globalBottomLeft);
+QRectF frameFromQtGeometry(const QRect& qtGeometry);
 
 QRectF windowFrame(const QWidget* window);
 void setWindowFrame(QWidget* window, const QRectF& frame);

@@ -5,17 +5,9 @@
 // first argument) that owns CLIPBOARD until another client takes it. Where a
 // clipboard manager runs, the child hands the data over to it and ends.
 #include "platform/Platform.h"
+#include "platform/X11ClipboardServer.h"
 
 namespace zc {
-
-// The internal first argument of the serving child. Every program that uses
-// X11Clipboard checks for it in main(), before any Qt application exists,
-// and then returns serveClipboardMain().
-inline constexpr char ServeClipboardArgument[] = "--zc-serve-clipboard";
-
-// The serving child: reads the JPEG data from descriptor 3, owns CLIPBOARD
-// and offers it as image/jpeg and image/png. Returns the exit status.
-int serveClipboardMain();
 
 class X11Clipboard : public Clipboard {
 public:

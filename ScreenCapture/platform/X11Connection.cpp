@@ -28,4 +28,13 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
     return a;
 }
 
+bool isOwnWindow(xcb_window_t window)
+{
+    xcb_connection_t* c = qtConnection();
+    if (!c)
+        return false;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
 } // namespace zc

@@ -13,4 +13,10 @@ xcb_window_t rootWindow(xcb_connection_t* c);
 // The atom of the name, created when missing; XCB_ATOM_NONE on failure.
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name);
 
+// The property that marks our top-level windows with their window level.
+inline constexpr char WindowLevelAtomName[] = "_ZC_WINDOW_LEVEL";
+
+// Whether the X window belongs to this process's Qt connection.
+bool isOwnWindow(xcb_window_t window);
+
 } // namespace zc

@@ -6,13 +6,6 @@
 
 namespace zc {
 
-// Whether the X window belongs to this process's Qt connection.
-bool isOwnWindow(quint32 window);
-
-// Marks a top-level window with a window level (25 for the capture and
-// preparation windows), as the window list reports it.
-void setWindowLevelProperty(quint32 window, int level);
-
 class X11Platform {
 public:
     X11Platform();

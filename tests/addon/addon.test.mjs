@@ -4,6 +4,7 @@
 // fixture in lib/.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import path from 'node:path';
 
 const { setUp } = await import(process.platform === 'win32' ? './lib/fixture-win32.mjs' : './lib/fixture-linux.mjs');
 
@@ -81,7 +82,9 @@ describe('failures inside Node-API steps', () => {
       assert.equal(status, 0);
       assert.equal(report.registered, true);
       assert.deepEqual(report.registrationPending, { type: 'error', kind, message });
-      assert.deepEqual(report.exports.map((e) => e.key), EXPORTS.filter((k) => k !== 'OpenURLWithSystem'));
+      // With the exception pending the runtime refuses the later steps, as the
+      // real loader above shows: only the first two are set.
+      assert.deepEqual(report.exports.map((e) => e.key), EXPORTS.slice(0, 2));
       assert.equal(report.registrationCalls.filter((c) => c === 'napi_set_property').length, 5);
     });
   }
@@ -90,7 +93,7 @@ describe('failures inside Node-API steps', () => {
     // Creating the third function fails; setting the empty value then fails too.
     const { report } = fx.fakeHost(['--fault', 'napi_create_function:3:9:first']);
     assert.deepEqual(report.registrationPending, { type: 'error', kind: 'Error', message: 'first' });
-    assert.deepEqual(report.exports.map((e) => e.key), EXPORTS.filter((k) => k !== 'OpenURLWithSystem'));
+    assert.deepEqual(report.exports.map((e) => e.key), EXPORTS.slice(0, 2));
   });
 
   it('registration: every function object carries a finalizer for its binding', () => {
@@ -171,6 +174,38 @@ describe('argument tables', () => {
   });
 });
 
+describe('what the system is asked to open', () => {
+  // Explorer on Windows; on Linux the desktop's opener, which gets the folder
+  // when there is no file manager to select the file in.
+  const windows = process.platform === 'win32';
+  const shown = (p, select) => (windows ? `explorer.exe ${select ? '/select, ' : ''}"${p}"` : select ? path.dirname(p) : p);
+
+  it('a URL or a path reaches the system whole', async () => {
+    for (const p of Object.values(fx.samplePaths)) {
+      assert.deepEqual(await fx.opened(addon, 'OpenFileWithSystem', p), [shown(p, true)]);
+      assert.deepEqual(await fx.opened(addon, 'OpenFileWithSystem', p, false), [shown(p, false)]);
+    }
+    assert.deepEqual(await fx.opened(addon, 'OpenURLWithSystem', 'https://ok.example/?q=😀'), ['https://ok.example/?q=😀']);
+  });
+
+  it('nothing opens for a text that a NUL would cut short, or a path holding a double quote', async () => {
+    const p = fx.samplePaths.ascii;
+    const folder = path.dirname(p);
+    const cases = [
+      ['OpenURLWithSystem', 'https://ok.example/\0;x'],
+      ['OpenURLWithSystem', '\0https://ok.example/'],
+      ['OpenFileWithSystem', `${p}\0b`],
+      ['OpenFileWithSystem', `${p}\0b`, false],
+      ['OpenFileWithSystem', `${p}\0`, true],
+      // No Windows name holds one; here it would end the quoted path early.
+      ['OpenFileWithSystem', `${folder}" /root,"${folder}`],
+      ['OpenFileWithSystem', `${folder}${path.sep}it's "quoted".txt`, false],
+      ['OpenFileWithSystem', '"', true],
+    ];
+    for (const [fn, ...args] of cases) assert.deepEqual(await fx.opened(addon, fn, ...args), [], `${fn} ${JSON.stringify(args)}`);
+  });
+});
+
 describe('clipboard file list (UTF-8 and UTF-16 round trip)', () => {
   it('gives back the paths another program put there, unchanged and in order', async () => {
     const { ascii, nonAscii, emoji } = fx.samplePaths;
@@ -195,6 +230,24 @@ describe('StartVNCServer', () => {
   it('returns -1 for a running or starting service and runs nothing', () => {
     const installer = fx.newInstaller();
     for (const service of fx.runningServices) assert.equal(addon.StartVNCServer(installer.path, service), -1, service);
+    assert.deepEqual(installer.log(), []);
+  });
+
+  it('an installer that cannot be found still gives 0: nothing reports whether the runs started', () => {
+    const installer = fx.newInstaller();
+    const missing = path.join(installer.dir, `no-such-installer${process.platform === 'win32' ? '.exe' : ''}`);
+    for (const service of fx.stoppedServices) assert.equal(addon.StartVNCServer(missing, service), 0, service);
+    assert.deepEqual(installer.log(), []);
+  });
+
+  it('a NUL in the installer path or the service name is a bad argument: -2, nothing run', () => {
+    const installer = fx.newInstaller();
+    const [stopped] = fx.stoppedServices;
+    const [running] = fx.runningServices;
+    for (const args of [[`${installer.path}\0 -x`, stopped], [installer.path, `${stopped}\0x`], [installer.path, `${running}\0`],
+      [`\0${installer.path}`, running]]) {
+      assert.equal(addon.StartVNCServer(...args), -2, JSON.stringify(args));
+    }
     assert.deepEqual(installer.log(), []);
   });
 

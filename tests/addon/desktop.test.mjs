@@ -159,10 +159,11 @@ describe('OpenURLWithSystem through xdg-open', () => {
     assert.equal(fs.existsSync(canary()), false);
   });
 
-  it('passes the text up to an embedded NUL, as a NUL-terminated Win32 string does', async () => {
-    const records = await recordsAfter(() => addon.OpenURLWithSystem('https://example.invalid/a\0b'), 'xdg-open');
-    assert.deepEqual(records.map((r) => r.args), [['https://example.invalid/a']]);
-  });
+  it('opens nothing for a text holding a NUL, which a NUL-terminated call would cut short', () => expectNothingStarted(() => {
+    addon.OpenURLWithSystem('https://ok.example/\0;x');
+    addon.OpenURLWithSystem('\0https://ok.example/');
+    addon.OpenURLWithSystem('https://ok.example/\0');
+  }));
 
   it('makes a path absolute, so that it can never read as an option', async () => {
     for (const p of ['--help', '-v', 'relative/file.txt']) {
@@ -178,7 +179,7 @@ describe('OpenURLWithSystem through xdg-open', () => {
 });
 
 describe('OpenFileWithSystem through the file manager', () => {
-  const file = '/home/user/a dir/it\'s "quoted" $(x) `y`;z 😀.txt';
+  const file = '/home/user/a dir/it\'s $(x) `y`;z & | < > 😀.txt';
   const selectCases = [[[file]], [[file, true]], [[file, true, 'extra']]];
   const openCases = [[[file, false]], [[file, 'yes']], [[file, undefined]], [[file, 1]], [[file, null]], [[file, {}]]];
 
@@ -233,6 +234,18 @@ describe('OpenFileWithSystem through the file manager', () => {
       addon.OpenFileWithSystem();
       addon.OpenFileWithSystem(42);
       addon.OpenFileWithSystem(42, true);
+    });
+    assert.equal(fx.bus.records().length, before);
+  });
+
+  it('does nothing for a path holding a NUL or a double quote, selected or not', async () => {
+    const before = fx.bus.records().length;
+    await expectNothingStarted(() => {
+      for (const bad of ['/tmp/a\0b', '/tmp/a\0', '/tmp/it\'s "quoted".txt', '/tmp/a" /select, "/etc/passwd']) {
+        addon.OpenFileWithSystem(bad);
+        addon.OpenFileWithSystem(bad, true);
+        addon.OpenFileWithSystem(bad, false);
+      }
     });
     assert.equal(fx.bus.records().length, before);
   });

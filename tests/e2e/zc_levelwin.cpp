@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     pal.setColor(QPalette::Window, QColor(args[2]));
     w.setPalette(pal);
     zc::applyStatusWindowLevel(&w);
-    zc::setFrame(&w, QRectF(f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble()));
+    zc::setWindowFrame(&w, QRectF(f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble()));
     w.show();
     zc::activate(&w);
     QTimer::singleShot(200, [&] {

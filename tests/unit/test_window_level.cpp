@@ -1,6 +1,7 @@
-// Status-level windows on the offscreen platform: the window flags, and the
-// placement on a frame in global bottom-left coordinates.
-#include "Fixture.h"
+// Status-level windows on the offscreen platform: the window flags, the
+// placement on a frame in global bottom-left coordinates, and what the
+// capture window asks of the platform's window levels.
+#include "EditorFixture.h"
 #include "platform/WindowLevel.h"
 
 #include <QWidget>
@@ -35,7 +36,7 @@ TEST_P(WindowLevelFrames, placesTheWindowExactlyOnTheFrame)
     const FrameCase& c = GetParam();
     QWidget w;
     applyStatusWindowLevel(&w);
-    setFrame(&w, c.frame);
+    setWindowFrame(&w, c.frame);
     EXPECT_EQ(w.geometry(), c.qt);
     EXPECT_EQ(qtGeometryForFrame(c.frame), c.qt);
     EXPECT_EQ(frameFromQtGeometry(c.qt), c.frame);
@@ -48,6 +49,58 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"above", QRectF(0, 900, 1280, 720), QRect(0, -720, 1280, 720)},
                       FrameCase{"below_on_the_left", QRectF(-800, -600, 800, 600), QRect(-800, 900, 800, 600)}),
     [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+
+// Fractional frames: each edge goes to the nearest pixel, so two frames that
+// share an edge share it on the screen too (no overlap, no gap), whichever
+// way a window is placed.
+TEST_F(WindowLevel, roundsEachEdgeToTheNearestPixel)
+{
+    struct Case { QRectF frame; QRect qt; };
+    const Case cases[] = {
+        {QRectF(10.4, 20.6, 100.2, 50.5), QRect(10, 829, 101, 50)},
+        {QRectF(0, 0, 100.5, 10), QRect(0, 890, 101, 10)},
+        {QRectF(100.5, 0, 100, 10), QRect(101, 890, 100, 10)},
+        {QRectF(-0.6, 0, 1.2, 10), QRect(-1, 890, 2, 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.frame));
+        EXPECT_EQ(qtGeometryForFrame(c.frame), c.qt);
+        QWidget w;
+        setWindowFrame(&w, c.frame);
+        EXPECT_EQ(w.geometry(), c.qt);
+        EXPECT_EQ(windowFrame(&w), frameFromQtGeometry(c.qt));
+    }
+}
+
+// The capture window goes to the status level before it is first shown, and
+// is activated whenever an interactive capture shows it; the automatic modes
+// never show or activate it.
+class WindowLevelOfTheCapture : public test::EditorTest {};
+
+TEST_F(WindowLevelOfTheCapture, levelledOnceAndActivatedOnlyWhenShown)
+{
+    g_bServerMode = false;
+    window->hide();
+    window->setWindowFlags(Qt::Window); // not yet at the status level
+    window->m_windowrctList.clear();
+    window->doCapture();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(fake.statusLevelWindows, QList<const QWidget*>{window});
+    EXPECT_EQ(fake.activations, QList<const QWidget*>{window});
+    EXPECT_TRUE(window->windowFlags() & Qt::X11BypassWindowManagerHint);
+
+    window->hide();
+    window->doCapture();
+    EXPECT_EQ(fake.statusLevelWindows.size(), 1); // the level stays
+    EXPECT_EQ(fake.activations.size(), 2);
+    window->hide();
+
+    test::TempDir dir;
+    window->setCaptureParam(Request{{"AutoCaptureFlag", 2}, {"DataSavePath", dir.path(QStringLiteral("r.json"))}});
+    EXPECT_THROW(window->doCapture(), ProcessExit) << fake.logLines.join(u'\n').toStdString();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(fake.activations.size(), 2);
+}
 
 } // namespace
 } // namespace zc

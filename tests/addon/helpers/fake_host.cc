@@ -4,11 +4,14 @@
 // the add-on did: the exports it set, its Node-API calls and which module
 // answered them, the value it returned and the exception left pending.
 //
-//   kx-fake-host ADDON [--libnode] [--fault NAME:NTH:STATUS[:MESSAGE]]...
-//                [--call FUNCTION [--arg s:TEXT|n:NUMBER|b:0|b:1|u|null]...]
+//   kx-fake-host ADDON [--libnode] [--record-shell] [--fault NAME:NTH:STATUS[:MESSAGE]]...
+//                [--call FUNCTION [--arg s:TEXT|x:HEX|n:NUMBER|b:0|b:1|u|null]...]
 //
-// --libnode (Windows) loads libnode.dll first, as hosts that carry the
-// runtime in that library do.
+// x:HEX is a string given as the hex of its UTF-8 bytes, for texts that no
+// command line can carry (a NUL). --libnode (Windows) loads libnode.dll first,
+// as hosts that carry the runtime in that library do. --record-shell (Windows)
+// puts a recorder in place of the add-on's ShellExecuteW import: what the
+// add-on asks the shell to open is reported, and nothing is opened.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,7 +90,13 @@ FakeValue* ParseArg(napi_env env, const char* text) {
   if (strcmp(text, "null") == 0) return env->New(napi_null);
   FakeValue* v = nullptr;
   if (strncmp(text, "s:", 2) == 0) (v = env->New(napi_string))->text = text + 2;
-  else if (strncmp(text, "n:", 2) == 0) (v = env->New(napi_number))->number = atof(text + 2);
+  else if (strncmp(text, "x:", 2) == 0) {
+    v = env->New(napi_string);
+    for (const char* p = text + 2; p[0] && p[1]; p += 2) {
+      const char pair[3] = {p[0], p[1], 0};
+      v->text += static_cast<char>(strtol(pair, nullptr, 16));
+    }
+  } else if (strncmp(text, "n:", 2) == 0) (v = env->New(napi_number))->number = atof(text + 2);
   else if (strncmp(text, "b:", 2) == 0) (v = env->New(napi_boolean))->boolean = text[2] == '1';
   return v;
 }
@@ -110,12 +119,57 @@ void* Symbol(void* module, const char* name) {
 #endif
 }
 
+#ifdef _WIN32
+std::string Utf8(const wchar_t* wide) {
+  if (!wide) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, wide, -1, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::string g_shellCalls;
+
+HINSTANCE WINAPI RecordShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
+                                     INT show) {
+  g_shellCalls += (g_shellCalls.empty() ? "" : ",") + std::string("{\"verb\":") + Json(Utf8(verb)) +
+                  ",\"file\":" + Json(Utf8(file)) + ",\"parameters\":" + Json(Utf8(parameters)) +
+                  ",\"directory\":" + Json(Utf8(directory)) + ",\"show\":" + std::to_string(show) + "}";
+  return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(42));  // above 32: started
+}
+
+// Points the module's import of dll!function at a replacement.
+bool PatchImport(HMODULE module, const char* dll, const char* function, void* replacement) {
+  BYTE* base = reinterpret_cast<BYTE*>(module);
+  auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (!imports.VirtualAddress) return false;
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
+    if (_stricmp(reinterpret_cast<const char*>(base + d->Name), dll) != 0 || !d->OriginalFirstThunk) continue;
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+    for (; names->u1.AddressOfData; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      if (strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
+      DWORD old = 0;
+      if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old)) return false;
+      slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
+      return true;
+    }
+  }
+  return false;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   napi_env env = new napi_env__;
   const char* call = nullptr;
+  bool recordShell = false;
   std::vector<FakeValue*> args;
   for (int i = 2; i < argc; ++i) {
     if (strcmp(argv[i], "--libnode") == 0) {
@@ -125,6 +179,12 @@ int main(int argc, char** argv) {
         return 2;
       }
 #endif
+    } else if (strcmp(argv[i], "--record-shell") == 0) {
+#ifndef _WIN32
+      fprintf(stderr, "--record-shell: the Linux build's shell is not an import\n");
+      return 2;
+#endif
+      recordShell = true;
     } else if (strcmp(argv[i], "--fault") == 0 && i + 1 < argc) {
       FakeFault fault;
       if (!ParseFault(argv[++i], &fault)) return 2;
@@ -140,11 +200,19 @@ int main(int argc, char** argv) {
     }
   }
 
+  (void)recordShell;
   void* addon = LoadAddon(argv[1]);
   if (!addon) {
     fprintf(stderr, "cannot load %s\n", argv[1]);
     return 1;
   }
+#ifdef _WIN32
+  if (recordShell && !PatchImport(static_cast<HMODULE>(addon), "shell32.dll", "ShellExecuteW",
+                                  reinterpret_cast<void*>(&RecordShellExecuteW))) {
+    fprintf(stderr, "no ShellExecuteW import to record\n");
+    return 1;
+  }
+#endif
   auto reg = reinterpret_cast<RegisterFunction>(Symbol(addon, "napi_register_module_v1"));
   if (!reg) return 1;
 
@@ -183,7 +251,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> origins;
   for (const std::string& o : env->origins)
     if (std::find(origins.begin(), origins.end(), o) == origins.end()) origins.push_back(o);
-  out += ",\"origins\":" + list(origins, 0, origins.size()) + "}";
+  out += ",\"origins\":" + list(origins, 0, origins.size());
+#ifdef _WIN32
+  if (recordShell) out += ",\"shell\":[" + g_shellCalls + "]";
+#endif
+  out += "}";
   printf("%s\n", out.c_str());
   return 0;
 }

@@ -41,6 +41,22 @@ napi_status Fail(napi_env env, napi_status status) {
     if (napi_status s = Enter(env, name)) return s; \
   } while (0)
 
+// The runtime refuses every call that may run JavaScript (property access,
+// function creation, throwing) while an exception is pending, until the
+// pending one has been taken with napi_get_and_clear_last_exception.
+napi_status RefuseWhilePending(napi_env env) {
+  if (!env->pending) return napi_ok;
+  env->lastError.error_code = napi_pending_exception;
+  env->lastError.error_message = "An exception is pending";
+  return napi_pending_exception;
+}
+
+#define ENTER_MAY_RUN_JS(name)                          \
+  do {                                                  \
+    ENTER(name);                                        \
+    if (napi_status s = RefuseWhilePending(env)) return s; \
+  } while (0)
+
 napi_status MakeError(napi_env env, napi_value msg, napi_value* result, const char* kind) {
   if (!msg || !result) return Fail(env, napi_invalid_arg);
   FakeValue* error = env->New(napi_object);
@@ -116,7 +132,7 @@ napi_status NAPI_CDECL napi_create_string_utf8(napi_env env, const char* str, si
 
 napi_status NAPI_CDECL napi_create_function(napi_env env, const char* utf8name, size_t length, napi_callback cb,
                                             void* data, napi_value* result) {
-  ENTER("napi_create_function");
+  ENTER_MAY_RUN_JS("napi_create_function");
   FakeValue* function = env->New(napi_function);
   if (utf8name) function->functionName = length == NAPI_AUTO_LENGTH ? utf8name : std::string(utf8name, length);
   function->callback = cb;
@@ -144,7 +160,7 @@ napi_status NAPI_CDECL napi_create_type_error(napi_env env, napi_value, napi_val
 }
 
 napi_status NAPI_CDECL napi_throw(napi_env env, napi_value error) {
-  ENTER("napi_throw");
+  ENTER_MAY_RUN_JS("napi_throw");
   if (!error) return Fail(env, napi_invalid_arg);
   env->pending = AsFake(error);
   return napi_ok;
@@ -194,21 +210,21 @@ napi_status NAPI_CDECL napi_get_value_string_utf8(napi_env env, napi_value value
 }
 
 napi_status NAPI_CDECL napi_set_property(napi_env env, napi_value object, napi_value key, napi_value value) {
-  ENTER("napi_set_property");
+  ENTER_MAY_RUN_JS("napi_set_property");
   if (!object || !key || !value) return Fail(env, napi_invalid_arg);
   AsFake(object)->properties.emplace_back(AsFake(key), AsFake(value));
   return napi_ok;
 }
 
 napi_status NAPI_CDECL napi_has_property(napi_env env, napi_value object, napi_value key, bool* result) {
-  ENTER("napi_has_property");
+  ENTER_MAY_RUN_JS("napi_has_property");
   if (!object || !key) return Fail(env, napi_invalid_arg);
   *result = FindProperty(AsFake(object), AsFake(key)) != nullptr;
   return napi_ok;
 }
 
 napi_status NAPI_CDECL napi_get_property(napi_env env, napi_value object, napi_value key, napi_value* result) {
-  ENTER("napi_get_property");
+  ENTER_MAY_RUN_JS("napi_get_property");
   if (!object || !key) return Fail(env, napi_invalid_arg);
   FakeValue* found = FindProperty(AsFake(object), AsFake(key));
   *result = AsNapi(found ? found : env->New(napi_undefined));
@@ -217,7 +233,7 @@ napi_status NAPI_CDECL napi_get_property(napi_env env, napi_value object, napi_v
 
 napi_status NAPI_CDECL napi_define_properties(napi_env env, napi_value object, size_t count,
                                               const napi_property_descriptor* properties) {
-  ENTER("napi_define_properties");
+  ENTER_MAY_RUN_JS("napi_define_properties");
   for (size_t i = 0; i < count; ++i) {
     FakeValue* key = env->New(napi_string);
     key->text = properties[i].utf8name ? properties[i].utf8name : "";
@@ -227,7 +243,7 @@ napi_status NAPI_CDECL napi_define_properties(napi_env env, napi_value object, s
 }
 
 napi_status NAPI_CDECL napi_set_element(napi_env env, napi_value object, uint32_t index, napi_value value) {
-  ENTER("napi_set_element");
+  ENTER_MAY_RUN_JS("napi_set_element");
   if (!object || !value) return Fail(env, napi_invalid_arg);
   auto& elements = AsFake(object)->elements;
   if (elements.size() <= index) elements.resize(index + 1, nullptr);
@@ -291,7 +307,7 @@ NAPI_NO_RETURN void NAPI_CDECL napi_fatal_error(const char* location, size_t loc
 // Present in the add-on's import list through node-addon-api; never wanted here.
 napi_status NAPI_CDECL napi_call_function(napi_env env, napi_value, napi_value, size_t, const napi_value*,
                                           napi_value*) {
-  ENTER("napi_call_function");
+  ENTER_MAY_RUN_JS("napi_call_function");
   return Fail(env, napi_generic_failure);
 }
 napi_status NAPI_CDECL napi_async_destroy(napi_env env, napi_async_context) {

@@ -5,7 +5,8 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { Processes, XClipboard, readJsonLines, startXvfb, startSessionBus, startFileManager } from './linux-desktop.mjs';
+import { Processes, XClipboard, childrenOf, readJsonLines, startXvfb, startSessionBus, startFileManager } from './linux-desktop.mjs';
+import { waitFor } from './wait.mjs';
 
 // Unit states the systemctl stand-in reports; any other unit is not found.
 export const UNIT_STATES = {
@@ -67,6 +68,19 @@ export async function setUp({ bus = false } = {}) {
       fs.copyFileSync(path.join(helpers, 'kx-standin'), exe);
       fs.chmodSync(exe, 0o755);
       return { path: exe, dir: instDir, log: () => readJsonLines(path.join(instDir, 'installer-log.jsonl')) };
+    },
+    // What one call asks the desktop to open: xdg-open's argument vectors,
+    // each joined with blanks, once every child the call started has ended.
+    async opened(addon, fn, ...args) {
+      const settle = () => waitFor('the add-on\'s children to end', () => {
+        const ours = new Set([...processes.children].map((c) => c.pid));
+        return childrenOf().every((c) => ours.has(c.pid));
+      });
+      await settle();
+      fx.clearStandinLog();
+      addon[fn](...args);
+      await settle();
+      return fx.standinRecords('xdg-open').map((r) => r.args.join(' '));
     },
     entryPoints() {
       const run = spawnSync(path.join(helpers, 'kx-entry-points'), [addonPath], { encoding: 'utf8', timeout: 30000 });

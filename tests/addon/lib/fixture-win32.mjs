@@ -43,6 +43,19 @@ export async function setUp() {
       fs.copyFileSync(helper('kx-test-installer.exe'), exe);
       return { path: exe, dir: instDir, log: () => readJsonLines(path.join(instDir, 'installer-log.jsonl')) };
     },
+    // What one call asks the shell to open (file, then parameters if any):
+    // the add-on runs in the stand-in host, whose recorder takes the place of
+    // ShellExecuteW, so nothing is really opened.
+    async opened(_addon, fn, ...args) {
+      const encode = (a) => (typeof a === 'string' ? `x:${Buffer.from(a, 'utf8').toString('hex')}`
+        : typeof a === 'boolean' ? `b:${a ? 1 : 0}` : typeof a === 'number' ? `n:${a}` : a === null ? 'null' : 'u');
+      const { status, report, stderr } = this.fakeHost(['--record-shell', '--call', fn, ...args.flatMap((a) => ['--arg', encode(a)])]);
+      if (status !== 0) throw new Error(`kx-fake-host: ${status} ${stderr}`);
+      return report.shell.map((c) => {
+        if (c.verb !== 'open' || c.show !== 1 || c.directory) throw new Error(`unexpected shell call ${JSON.stringify(c)}`);
+        return c.parameters ? `${c.file} ${c.parameters}` : c.file;
+      });
+    },
     entryPoints() {
       const run = spawnSync(helper('kx-entry-points.exe'), [addonPath], { encoding: 'utf8', timeout: 30000 });
       if (run.status !== 0) throw new Error(`kx-entry-points: ${run.stderr}`);

@@ -1,0 +1,407 @@
+#include "platform/X11ClipboardServer.h"
+
+#include "platform/X11ClipboardChannel.h"
+#include "platform/X11Connection.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zc {
+
+using namespace clipboard;
+
+namespace {
+
+// A transfer in pieces whose requestor stops taking pieces is dropped.
+constexpr int StalledTransferMs = 10000;
+
+class ClipboardServer {
+public:
+    explicit ClipboardServer(xcb_connection_t* c) : m_c(c) {}
+
+    // Atoms and the owner window; false when the server refused.
+    bool setUp()
+    {
+        const char* names[] = {"CLIPBOARD", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "TARGETS", "MULTIPLE",
+                               "TIMESTAMP", "INCR", "ATOM_PAIR", "image/jpeg", "image/png", "_ZC_CLIPBOARD_SAVE"};
+        xcb_intern_atom_cookie_t cookies[std::size(names)];
+        for (size_t i = 0; i < std::size(names); ++i)
+            cookies[i] = xcb_intern_atom(m_c, 0, uint16_t(strlen(names[i])), names[i]);
+        xcb_atom_t* out[] = {&m_clipboard, &m_manager, &m_saveTargets, &m_targets, &m_multiple,
+                             &m_timestamp, &m_incr, &m_atomPair, &m_jpegType, &m_pngType, &m_saveProperty};
+        for (size_t i = 0; i < std::size(names); ++i) {
+            xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(m_c, cookies[i], nullptr);
+            if (!r)
+                return false;
+            *out[i] = r->atom;
+            free(r);
+        }
+
+        const xcb_window_t root = rootWindow(m_c);
+        m_window = xcb_generate_id(m_c);
+        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_c, 0, m_window, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+
+        // Pieces of at most 256 KiB, and never more than a request can carry.
+        const size_t maxRequest = size_t(xcb_get_maximum_request_length(m_c)) * 4;
+        m_chunk = std::min<size_t>(256 * 1024, maxRequest > 1024 ? maxRequest - 512 : 512);
+        return true;
+    }
+
+    void setData(QByteArray jpeg) { m_jpeg = std::move(jpeg); }
+
+    // Owns CLIPBOARD; false when the server refused.
+    bool own()
+    {
+        // Selections are owned from a real server time, which a property
+        // change on our own window tells.
+        xcb_change_property(m_c, XCB_PROP_MODE_APPEND, m_window, m_saveProperty, XCB_ATOM_ATOM, 32, 0, nullptr);
+        xcb_flush(m_c);
+        m_ownTime = XCB_CURRENT_TIME;
+        while (m_ownTime == XCB_CURRENT_TIME) {
+            xcb_generic_event_t* ev = xcb_wait_for_event(m_c);
+            if (!ev)
+                return false;
+            if ((ev->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
+                const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+                if (p->window == m_window)
+                    m_ownTime = p->time;
+            }
+            free(ev);
+        }
+
+        xcb_set_selection_owner(m_c, m_window, m_clipboard, m_ownTime);
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, m_clipboard), nullptr);
+        const bool owned = owner && owner->owner == m_window;
+        free(owner);
+        return owned;
+    }
+
+    // Where a clipboard manager runs, asks it to save the two images.
+    void handOverToManager()
+    {
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, m_manager), nullptr);
+        const bool present = owner && owner->owner != XCB_NONE;
+        free(owner);
+        if (!present)
+            return;
+        const xcb_atom_t save[] = {m_jpegType, m_pngType};
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, m_saveProperty, XCB_ATOM_ATOM, 32, 2, save);
+        xcb_convert_selection(m_c, m_window, m_manager, m_saveTargets, m_saveProperty, m_ownTime);
+        xcb_flush(m_c);
+    }
+
+    // Serves until another client owns CLIPBOARD (or a manager saved the
+    // data) and no transfer is under way, or the X server goes away.
+    void run()
+    {
+        const int fd = xcb_get_file_descriptor(m_c);
+        for (;;) {
+            while (xcb_generic_event_t* ev = xcb_poll_for_event(m_c)) {
+                handle(ev);
+                free(ev);
+            }
+            if (xcb_connection_has_error(m_c))
+                return;
+            dropStalledTransfers();
+            if (m_done && m_transfers.empty())
+                return;
+            xcb_flush(m_c);
+            pollfd p{fd, POLLIN, 0};
+            // Without a transfer under way there is nothing to time: the
+            // next event (or the server's end) wakes us.
+            const int r = poll(&p, 1, m_transfers.empty() ? -1 : 500);
+            if (r < 0 && errno != EINTR)
+                return;
+        }
+    }
+
+private:
+    struct Transfer {
+        xcb_window_t requestor;
+        xcb_atom_t property;
+        xcb_atom_t type;
+        QByteArray data;
+        size_t offset;
+        qint64 lastActivity;
+    };
+
+    void handle(xcb_generic_event_t* ev)
+    {
+        switch (ev->response_type & ~0x80) {
+        case 0: { // an error: a requestor that went away
+            const auto* e = reinterpret_cast<xcb_generic_error_t*>(ev);
+            dropTransfersTo(e->resource_id);
+            break;
+        }
+        case XCB_SELECTION_REQUEST:
+            answer(*reinterpret_cast<xcb_selection_request_event_t*>(ev));
+            break;
+        case XCB_SELECTION_CLEAR: {
+            const auto* e = reinterpret_cast<xcb_selection_clear_event_t*>(ev);
+            if (e->selection == m_clipboard) {
+                m_owner = false;
+                m_done = true;
+            }
+            break;
+        }
+        case XCB_SELECTION_NOTIFY: {
+            const auto* e = reinterpret_cast<xcb_selection_notify_event_t*>(ev);
+            // The manager's answer: a property means it saved the data and
+            // answers for the clipboard from now on; none means it could not.
+            if (e->selection == m_manager && e->target == m_saveTargets && e->property != XCB_NONE)
+                m_done = true;
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* e = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+            if (e->state == XCB_PROPERTY_DELETE)
+                nextPiece(e->window, e->atom);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void answer(const xcb_selection_request_event_t& req)
+    {
+        xcb_selection_notify_event_t n;
+        memset(&n, 0, sizeof n);
+        n.response_type = XCB_SELECTION_NOTIFY;
+        n.time = req.time;
+        n.requestor = req.requestor;
+        n.selection = req.selection;
+        n.target = req.target;
+        n.property = XCB_NONE;
+        // Requestors of old pass no property and mean the target's name.
+        const xcb_atom_t property = req.property != XCB_NONE ? req.property : req.target;
+        const bool ours = req.selection == m_clipboard && req.owner == m_window && m_owner
+            && (req.time == XCB_CURRENT_TIME || req.time >= m_ownTime);
+        if (ours) {
+            if (req.target == m_multiple) {
+                if (req.property != XCB_NONE && convertMultiple(req.requestor, req.property))
+                    n.property = property;
+            } else if (convert(req.requestor, req.target, property)) {
+                n.property = property;
+            }
+        }
+        xcb_send_event(m_c, 0, req.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+        xcb_flush(m_c);
+    }
+
+    bool convert(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property)
+    {
+        if (target == m_targets) {
+            const xcb_atom_t list[] = {m_targets, m_multiple, m_timestamp, m_jpegType, m_pngType};
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM, 32,
+                                uint32_t(std::size(list)), list);
+            return true;
+        }
+        if (target == m_timestamp) {
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_INTEGER, 32, 1, &m_ownTime);
+            return true;
+        }
+        if (target == m_jpegType)
+            return sendData(requestor, property, target, m_jpeg);
+        if (target == m_pngType) {
+            const QByteArray& png = pngData();
+            return !png.isEmpty() && sendData(requestor, property, target, png);
+        }
+        return false;
+    }
+
+    // Each (target, property) pair of the requestor's list is converted; a
+    // pair that fails gets None for its property.
+    bool convertMultiple(xcb_window_t requestor, xcb_atom_t property)
+    {
+        xcb_get_property_reply_t* r = xcb_get_property_reply(
+            m_c, xcb_get_property(m_c, 0, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x10000), nullptr);
+        if (!r || r->format != 32) {
+            free(r);
+            return false;
+        }
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+        std::vector<xcb_atom_t> pairs(atoms, atoms + xcb_get_property_value_length(r) / 4);
+        free(r);
+        for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+            if (pairs[i] == m_multiple || pairs[i + 1] == XCB_NONE || !convert(requestor, pairs[i], pairs[i + 1]))
+                pairs[i + 1] = XCB_NONE;
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, requestor, property, m_atomPair, 32,
+                            uint32_t(pairs.size()), pairs.data());
+        return true;
+    }
+
+    // Small data goes in one property; larger data in pieces (INCR), each
+    // written once the requestor has deleted the one before.
+    bool sendData(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, const QByteArray& data)
+    {
+        if (size_t(data.size()) <= m_chunk) {
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
+                                uint32_t(data.size()), data.constData());
+            return true;
+        }
+        const quint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_c, requestor, XCB_CW_EVENT_MASK, &events);
+        const quint32 size = quint32(data.size());
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, requestor, property, m_incr, 32, 1, &size);
+        for (Transfer& t : m_transfers)
+            if (t.requestor == requestor && t.property == property) {
+                t = Transfer{requestor, property, type, data, 0, nowMs()};
+                return true;
+            }
+        m_transfers.push_back(Transfer{requestor, property, type, data, 0, nowMs()});
+        return true;
+    }
+
+    void nextPiece(xcb_window_t window, xcb_atom_t property)
+    {
+        for (size_t i = 0; i < m_transfers.size(); ++i) {
+            Transfer& t = m_transfers[i];
+            if (t.requestor != window || t.property != property)
+                continue;
+            const size_t left = size_t(t.data.size()) - t.offset;
+            const size_t n = std::min(left, m_chunk);
+            // The last piece is empty: it ends the transfer.
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, property, t.type, 8, uint32_t(n),
+                                t.data.constData() + t.offset);
+            t.offset += n;
+            t.lastActivity = nowMs();
+            if (n == 0) {
+                m_transfers.erase(m_transfers.begin() + qsizetype(i));
+                unselectIfIdle(window);
+            }
+            xcb_flush(m_c);
+            return;
+        }
+    }
+
+    void unselectIfIdle(xcb_window_t window)
+    {
+        for (const Transfer& t : m_transfers)
+            if (t.requestor == window)
+                return;
+        const quint32 none = 0;
+        xcb_change_window_attributes(m_c, window, XCB_CW_EVENT_MASK, &none);
+    }
+
+    void dropTransfersTo(xcb_window_t window)
+    {
+        std::erase_if(m_transfers, [window](const Transfer& t) { return t.requestor == window; });
+    }
+
+    void dropStalledTransfers()
+    {
+        const qint64 now = nowMs();
+        std::vector<xcb_window_t> stalled;
+        for (const Transfer& t : m_transfers)
+            if (now - t.lastActivity > StalledTransferMs)
+                stalled.push_back(t.requestor);
+        for (xcb_window_t w : stalled) {
+            dropTransfersTo(w);
+            unselectIfIdle(w);
+        }
+    }
+
+    // The PNG is made once, on its first request.
+    const QByteArray& pngData()
+    {
+        if (!m_pngMade) {
+            m_pngMade = true;
+            QImage image;
+            if (image.loadFromData(m_jpeg, "JPEG")) {
+                QBuffer buffer(&m_png);
+                buffer.open(QIODevice::WriteOnly);
+                if (!image.save(&buffer, "PNG"))
+                    m_png.clear();
+            }
+        }
+        return m_png;
+    }
+
+    xcb_connection_t* m_c;
+    QByteArray m_jpeg;
+    QByteArray m_png;
+    bool m_pngMade = false;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_timestamp_t m_ownTime = XCB_CURRENT_TIME;
+    size_t m_chunk = 256 * 1024;
+    bool m_owner = true; // still owns CLIPBOARD
+    bool m_done = false; // lost CLIPBOARD or handed it over: end when idle
+    std::vector<Transfer> m_transfers;
+    xcb_atom_t m_clipboard = 0, m_manager = 0, m_saveTargets = 0, m_targets = 0, m_multiple = 0,
+               m_timestamp = 0, m_incr = 0, m_atomPair = 0, m_jpegType = 0, m_pngType = 0, m_saveProperty = 0;
+};
+
+void answerWriter(int fd, const std::string& text)
+{
+    writeAll(fd, text.data(), text.size(), nowMs() + HandOverMs);
+}
+
+} // namespace
+
+int serveClipboardMain()
+{
+    signal(SIGPIPE, SIG_IGN);
+    // Fork once more so that the server is nobody's child: the writer reaps
+    // the first process at once and never leaves a zombie behind.
+    const pid_t pid = fork();
+    if (pid < 0)
+        return 1;
+    if (pid > 0)
+        _exit(0);
+    setsid();
+    if (chdir("/") != 0)
+        return 1;
+
+    // Connected and set up while the writer is still busy (a prepared
+    // child waits here for its data); owning waits for the data, so that
+    // the ownership's time is later than any clearing before it.
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
+                                                                             &xcb_disconnect);
+    xcb_connection_t* c = connection.get();
+    ClipboardServer server(c);
+    const bool ready = !xcb_connection_has_error(c) && server.setUp();
+
+    quint64 size = 0;
+    unsigned char header[8];
+    if (!readAll(ChildChannel, reinterpret_cast<char*>(header), sizeof header))
+        return 1;
+    for (int i = 7; i >= 0; --i)
+        size = (size << 8) | header[i];
+    if (size == 0 || size > MaxImageBytes)
+        return 1;
+    QByteArray jpeg(qsizetype(size), Qt::Uninitialized);
+    if (!readAll(ChildChannel, jpeg.data(), size_t(size)))
+        return 1;
+
+    server.setData(std::move(jpeg));
+    if (!ready || !server.own()) {
+        answerWriter(ChildChannel, "fail\n");
+        return 1;
+    }
+    answerWriter(ChildChannel, "ok " + std::to_string(getpid()) + "\n");
+    close(ChildChannel);
+    server.handOverToManager();
+    server.run();
+    return 0;
+}
+
+} // namespace zc

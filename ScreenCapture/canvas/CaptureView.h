@@ -8,6 +8,7 @@
 // captured screen, y upward.
 #include "canvas/BuildSwitches.h"
 #include "canvas/Records.h"
+#include "canvas/ShapeLiveStroke.h"
 #include "platform/Painting.h"
 
 #include <QBrush>
@@ -113,6 +114,10 @@ public:
     void PickShapeFromListAddSelect();
     void ResetPathOffset(float dx, float dy);
     void DrawTrackPoint(const QRectF& rect, const QColor& color);
+    // The working image: the screenshot with every committed shape painted
+    // in at the screen's full resolution. A shape appended since the last
+    // bake is painted onto it alone.
+    void bakeShapes();
     // The magnifier's point.
     void setPointLocation(const QPointF& point);
 
@@ -165,6 +170,26 @@ protected:
 
 private:
     void drawEditHandles();
+    // The freehand stroke being drawn, over the image the frame shows.
+    void followLiveStroke();
+    LiveStroke m_liveStroke;
+    // What the working image holds: the shapes up to bakedCount of the list
+    // as it was at serial, over the screenshot with that key.
+    struct Baked {
+        quint64 serial = 0;
+        qsizetype count = -1;
+        qint64 originKey = 0;
+        qint64 currentKey = 0;
+    } m_baked;
+    // Changes whenever shapes leave the list or are replaced.
+    quint64 m_shapesSerial = 0;
+    // A committed stroke as it was painted while drawn: the working image
+    // with it, for the bake that follows its commit.
+    struct Handover {
+        QImage image;
+        qint64 baseKey = 0;
+        qsizetype count = -1;
+    } m_handover;
     QRectF m_frame;
 };
 

@@ -6,11 +6,14 @@
 
 #include "canvas/ShapeGeometry.h"
 #include "canvas/ShapeOutline.h"
+#include "canvas/ShapeStroke.h"
 #include "canvas/ShapeText.h"
 #include "platform/Geometry.h"
 #include "platform/Platform.h"
 
 #include <QPen>
+
+#include <utility>
 
 namespace zc {
 
@@ -69,6 +72,7 @@ void CaptureView::resetCurrPen()
     currShape.m_path = std::make_shared<BezierPath>();
     currShape.m_rect = QRectF();
     currShape.m_isDrawLineFlag = false;
+    m_liveStroke.end();
 }
 
 void CaptureView::addBrushPoint(const QPointF& point)
@@ -84,6 +88,43 @@ void CaptureView::addBrushPoint(const QPointF& point)
     else
         currShape.m_path->lineToPoint(point);
     ++currShape.brushCount;
+    followLiveStroke();
+}
+
+void CaptureView::followLiveStroke()
+{
+    const DrawShape& cur = currShape;
+    const QPainterPath& path = cur.m_path->path();
+    const int n = path.elementCount();
+    if (!isFreehand(cur.m_eType) || cur.m_isDrawLineFlag || n != cur.brushCount)
+        return;
+    if (n == 1) {
+        // Over what the frame shows beneath the shape in progress.
+        const QImage& base = isDrawCurrent ? currentImage : originImage;
+        if (!isDrawCurrent && !arrayShapes.isEmpty())
+            return;
+        QBrush brush(cur.m_penColor);
+        qreal width = shapeLineWidth(cur.m_penSize);
+        if (cur.m_eType == 5) {
+            QColor half = cur.m_penColor;
+            half.setAlphaF(0.5f);
+            brush = QBrush(half);
+            width = highlighterLineWidth(cur.m_penSize);
+        } else if (cur.m_eType == 6) {
+            if (mosaicColor.style() != Qt::NoBrush)
+                brush = mosaicColor;
+            width = truncInt(GetMosaicDrawSizeByPenSize(cur.m_penSize));
+        }
+        m_liveStroke.begin(base, rectScreen.height(), brush, width);
+        return;
+    }
+    const int k = std::min(n, 3);
+    QPointF last[3];
+    for (int i = 0; i < k; ++i) {
+        const QPainterPath::Element e = path.elementAt(n - k + i);
+        last[i] = QPointF(e.x, e.y);
+    }
+    m_liveStroke.add(last, k);
 }
 
 void CaptureView::addNewShape()
@@ -97,6 +138,7 @@ void CaptureView::addNewShape()
         cur.brushCount = 0;
         cur.m_eType = 8;
         cur.m_path = std::make_shared<BezierPath>();
+        m_liveStroke.end();
         sysLog(QStringLiteral("the points are not enough"));
         return;
     }
@@ -120,6 +162,12 @@ void CaptureView::addNewShape()
     if (cur.m_path)
         shape.m_path->path().addPath(cur.m_path->path());
     ResetStroke(shape);
+    // A long stroke painted while it was drawn is already the picture a
+    // whole repaint of it gives (short ones are painted in one piece).
+    m_handover = {};
+    if (isFreehand(shape.m_eType) && !shape.m_isDrawLineFlag && shape.brushCount >= kStrokePieceThreshold
+        && isDrawCurrent && m_liveStroke.points() == shape.brushCount && m_liveStroke.shows(currentImage))
+        m_handover = {m_liveStroke.take(), currentImage.cacheKey(), arrayShapes.size() + 1};
     arrayShapes.append(std::move(shape));
     resetCurrPen();
 }
@@ -141,6 +189,7 @@ void CaptureView::unDo()
     if (arrayShapes.isEmpty())
         return;
     arrayShapes.removeLast();
+    ++m_shapesSerial;
     update();
 }
 
@@ -204,7 +253,7 @@ void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
     case 4:
         if (straight)
             straightLine();
-        g.stroke(path);
+        paintStroke(g, path, QBrush(shape.m_penColor));
         break;
     case 5: {
         if (straight)
@@ -212,24 +261,23 @@ void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
         path.setLineWidth(highlighterLineWidth(shape.m_penSize));
         QColor half = shape.m_penColor;
         half.setAlphaF(0.5f);
-        g.setColor(half);
-        // One stroke: no darker where it crosses itself.
-        g.stroke(path);
+        // One paint operation: no darker where it crosses itself.
+        paintStroke(g, path, QBrush(half));
         break;
     }
     case 6:
         path.setLineWidth(truncInt(GetMosaicDrawSizeByPenSize(shape.m_penSize)));
         // The pixelated screen, anchored at the canvas origin, so that every
         // painted point shows the block of the screen beneath it.
-        if (mosaicColor.style() != Qt::NoBrush)
-            g.setPattern(mosaicColor);
         if (straight) {
+            if (mosaicColor.style() != Qt::NoBrush)
+                g.setPattern(mosaicColor);
             path.setLineWidth(shape.m_penSize);
             path.removeAllPoints();
             path.appendBezierPathWithRect(shape.m_rect);
             g.fill(path);
         } else {
-            g.stroke(path);
+            paintStroke(g, path, mosaicColor.style() != Qt::NoBrush ? mosaicColor : QBrush(shape.m_penColor));
         }
         break;
     case 7:
@@ -238,6 +286,29 @@ void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
     default:
         break; // 8 (none) and unknown types draw nothing
     }
+}
+
+void CaptureView::bakeShapes()
+{
+    const bool appendedOne = m_baked.serial == m_shapesSerial && m_baked.count + 1 == arrayShapes.size()
+        && m_baked.originKey == originImage.cacheKey() && m_baked.currentKey == currentImage.cacheKey()
+        && !currentImage.isNull();
+    Handover handover = std::exchange(m_handover, {});
+    if (appendedOne && handover.count == arrayShapes.size() && handover.baseKey == currentImage.cacheKey()) {
+        currentImage = std::move(handover.image);
+        m_baked = {m_shapesSerial, arrayShapes.size(), originImage.cacheKey(), currentImage.cacheKey()};
+        return;
+    }
+    if (!appendedOne)
+        currentImage = originImage.copy();
+    if (!currentImage.isNull()) {
+        GraphicsContext g(&currentImage, imagePointSize(currentImage).height());
+        if (appendedOne)
+            doDrawShape(arrayShapes.last(), false);
+        else
+            drawHistory(0);
+    }
+    m_baked = {m_shapesSerial, arrayShapes.size(), originImage.cacheKey(), currentImage.cacheKey()};
 }
 
 void CaptureView::drawHistory(int mode)
@@ -394,6 +465,7 @@ void CaptureView::PickShapeFromListAddSelect()
     isReDrawingShape = true;
     drawTracker = true;
     const DrawShape picked = arrayShapes.takeAt(selectShapeIndex);
+    ++m_shapesSerial;
     DrawShape& cur = currShape;
     cur.m_penSize = picked.m_penSize;
     cur.m_isDrawLineFlag = picked.m_isDrawLineFlag;

@@ -3,8 +3,10 @@
 // so that a drift of the machine's speed cancels out. Medians.
 //   frame: drawRect while a freehand stroke of 2,000 points is drawn over a
 //          region that holds 100 committed shapes (goal <= 1.5 F);
-//   release: the stroke committed and the working image regenerated with
-//          the committed shapes (goal <= 4 F).
+//   release: the stroke (or a rectangle) committed and the working image
+//          regenerated with the committed shapes (goal <= 4 F);
+//   undo: the working image repainted whole from the screenshot and 101
+//          shapes, the stroke among them.
 //   QT_QPA_PLATFORM=offscreen bench_shapes [rounds]
 #include "canvas/CaptureView.h"
 #include "editor/CaptureWindow.h"
@@ -191,30 +193,67 @@ int main(int argc, char** argv)
 
         QImage frame(kPixelsW, kPixelsH, QImage::Format_RGB32);
         frame.setDevicePixelRatio(c.scale);
+        const auto drawFrame = [&] {
+            zc::GraphicsContext g(&frame, H);
+            view.drawRect(view.rectScreen);
+        };
         view.resetCurrPen();
+        const Figure still = measure(yard, rounds, [] {}, drawFrame);
         beginStroke(view, region, c.strokeType, 2000);
-        const Figure draw = measure(
-            yard, rounds, [] {},
-            [&] {
-                zc::GraphicsContext g(&frame, H);
-                view.drawRect(view.rectScreen);
-            });
-        const Figure release = measure(
-            yard, rounds,
-            [&] {
-                // The stroke in progress again, over the 100 committed shapes.
+        const Figure draw = measure(yard, rounds, [] {}, drawFrame);
+        // Back to the 100 shapes, as an undo leaves it (not timed).
+        const auto back = [&] {
+            if (view.getShapesCount() > 100) {
                 while (view.getShapesCount() > 100)
                     view.unDo();
-                view.resetCurrPen();
+                window->generateCurrentImage(false);
+            }
+            view.resetCurrPen();
+        };
+        const auto release = [&] {
+            view.addNewShape();
+            window->generateCurrentImage(false);
+        };
+        const Figure releaseStroke = measure(
+            yard, rounds,
+            [&] {
+                back();
                 beginStroke(view, region, c.strokeType, 2000);
             },
+            release);
+        const Figure releaseRect = measure(
+            yard, rounds,
             [&] {
+                back();
+                view.currShape.m_eType = 1;
+                view.currShape.m_rect = region.adjusted(40, 40, -40, -40);
+                QImage scratch(8, 8, QImage::Format_ARGB32_Premultiplied);
+                zc::GraphicsContext g(&scratch, 8);
+                view.drawCurrent();
+            },
+            release);
+        // The whole working image again with 101 shapes, the stroke among
+        // them, as after an undo.
+        const Figure regenerate = measure(
+            yard, rounds,
+            [&] {
+                back();
+                beginStroke(view, region, c.strokeType, 2000);
+                release();
+                view.currShape.m_eType = 1;
+                view.currShape.m_rect = region;
                 view.addNewShape();
+            },
+            [&] {
+                view.unDo();
                 window->generateCurrentImage(false);
             });
         std::printf("%s\n", c.name);
+        report("frame, no shape in progress (for comparison)", still, 1.5);
         report("frame while the stroke is drawn", draw, 1.5);
-        report("release: commit and working image regenerated", release, 4.0);
+        report("release of the stroke: commit, working image", releaseStroke, 4.0);
+        report("release of a rectangle: commit, working image", releaseRect, 4.0);
+        report("undo: working image regenerated, 101 shapes", regenerate, 4.0);
         view.reset();
     }
     return 0;

@@ -1,4 +1,5 @@
 #include "canvas/CaptureView.h"
+#include "canvas/EditorConstants.h"
 
 #include "platform/Geometry.h"
 #include "platform/Platform.h"
@@ -48,7 +49,7 @@ CaptureView::CaptureView(const QRectF& /*frame*/, QWidget* parent)
     arrayShapes.reserve(10);
     currShape = DrawShape();
     currShape.m_penColor = QColor::fromRgbF(1, 0, 0, 1);
-    currShape.m_penSize = 2;
+    currShape.m_penSize = kPenMiddle;
     currShape.m_path = std::make_shared<BezierPath>();
     currShape.m_isDrawLineFlag = false;
     captureParam.initDefaultValue();

@@ -152,7 +152,7 @@ public:
     bool isReDrawingShape = false;
     int selectShapeIndex = 0;
     int m_nDragIndex = 0;
-    int captureState = 0;          // 0 idle, 1 choosing, 2 chosen, 3 moving, 4 resizing, 5-11 tools
+    int captureState = 0;          // kStateIdle ... kStateRectangle (canvas/EditorConstants.h)
     int backDrawType = 1;          // 1 dims the whole screen first, else only around the region
     QPointer<QWidget> textView;    // the text entry box of the window
     QImage originImage;            // the frozen screenshot, W x H points

@@ -1,5 +1,6 @@
 // The composition of one frame of the canvas.
 #include "canvas/CaptureView.h"
+#include "canvas/EditorConstants.h"
 
 #include "platform/Geometry.h"
 #include "platform/ViewFrames.h"
@@ -46,7 +47,7 @@ void CaptureView::drawRect(const QRectF& /*dirtyRect*/)
     // A freehand stroke being drawn is already painted over the image.
     const QRectF& region = drawingRect;
     const QImage& base = isDrawCurrent ? currentImage : originImage;
-    const bool live = captureState != 5 && m_liveStroke.shows(base);
+    const bool live = captureState != kStateText && m_liveStroke.shows(base);
     const QImage& shown = live ? m_liveStroke.image() : base;
     if (isDrawCurrent) {
         g.drawImage(shown, region, region, copy, 1.0);
@@ -63,7 +64,7 @@ void CaptureView::drawRect(const QRectF& /*dirtyRect*/)
             drawCurrent();
     }
 
-    if (captureState == 5 && !isSelectOldShape && textView && !textView->isHidden()) {
+    if (captureState == kStateText && !isSelectOldShape && textView && !textView->isHidden()) {
         const QRectF t = viewFrame(textView);
         drawCommentPath.removeAllPoints();
         drawCommentPath.appendBezierPathWithRoundedRect(
@@ -84,7 +85,7 @@ void CaptureView::drawRect(const QRectF& /*dirtyRect*/)
     rectPath.appendBezierPathWithRect(region);
     g.stroke(rectPath);
 
-    if (drawDragPoints && captureState <= 4) {
+    if (drawDragPoints && captureState <= kStateResizing) {
         for (int i = 0; i < 8; ++i) {
             dragPath[i].removeAllPoints();
             dragPath[i].appendBezierPathWithOvalInRect(dragRect[i]);

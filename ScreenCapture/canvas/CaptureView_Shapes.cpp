@@ -4,6 +4,7 @@
 // image while the committed shapes are baked into it).
 #include "canvas/CaptureView.h"
 
+#include "canvas/EditorConstants.h"
 #include "canvas/ShapeGeometry.h"
 #include "canvas/ShapeOutline.h"
 #include "canvas/ShapeStroke.h"
@@ -19,7 +20,7 @@ namespace zc {
 
 namespace {
 
-bool isFreehand(int type) { return type == 4 || type == 5 || type == 6; }
+bool isFreehand(int type) { return type == kShapeBrush || type == kShapeHighlighter || type == kShapeMosaic; }
 
 void buildArrowPath(BezierPath& path, const DrawShape& shape)
 {
@@ -68,7 +69,7 @@ void CaptureView::resetCurrPen()
     if (currShape.m_path)
         currShape.m_path->removeAllPoints();
     currShape.brushCount = 0;
-    currShape.m_eType = 8;
+    currShape.m_eType = kShapeNone;
     currShape.m_path = std::make_shared<BezierPath>();
     currShape.m_rect = QRectF();
     currShape.m_isDrawLineFlag = false;
@@ -79,7 +80,7 @@ void CaptureView::addBrushPoint(const QPointF& point)
 {
     // A press comes while nothing is in progress: the stroke starts at the
     // first drag point.
-    if (currShape.m_eType == 8)
+    if (currShape.m_eType == kShapeNone)
         return;
     if (!currShape.m_path)
         currShape.m_path = std::make_shared<BezierPath>();
@@ -105,12 +106,12 @@ void CaptureView::followLiveStroke()
             return;
         QBrush brush(cur.m_penColor);
         qreal width = shapeLineWidth(cur.m_penSize);
-        if (cur.m_eType == 5) {
+        if (cur.m_eType == kShapeHighlighter) {
             QColor half = cur.m_penColor;
             half.setAlphaF(0.5f);
             brush = QBrush(half);
             width = highlighterLineWidth(cur.m_penSize);
-        } else if (cur.m_eType == 6) {
+        } else if (cur.m_eType == kShapeMosaic) {
             if (mosaicColor.style() != Qt::NoBrush)
                 brush = mosaicColor;
             width = truncInt(GetMosaicDrawSizeByPenSize(cur.m_penSize));
@@ -130,13 +131,13 @@ void CaptureView::followLiveStroke()
 void CaptureView::addNewShape()
 {
     DrawShape& cur = currShape;
-    if (cur.m_eType == 8)
+    if (cur.m_eType == kShapeNone)
         return;
     if (isFreehand(cur.m_eType) && !cur.m_isDrawLineFlag && cur.brushCount <= 1) {
         if (cur.m_path)
             cur.m_path->removeAllPoints();
         cur.brushCount = 0;
-        cur.m_eType = 8;
+        cur.m_eType = kShapeNone;
         cur.m_path = std::make_shared<BezierPath>();
         m_liveStroke.end();
         sysLog(QStringLiteral("the points are not enough"));
@@ -204,7 +205,7 @@ bool CaptureView::isHaveDrawed() const
 
 void CaptureView::ResetStroke(DrawShape& shape)
 {
-    if (!shape.m_path || shape.m_eType == 3 || shape.m_eType == 6 || shape.m_eType == 7)
+    if (!shape.m_path || shape.m_eType == kShapeArrow || shape.m_eType == kShapeMosaic || shape.m_eType == kShapeText)
         return;
     shape.strokePath = hitTestOutline(*shape.m_path);
 }
@@ -230,32 +231,32 @@ void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
     };
 
     switch (shape.m_eType) {
-    case 1:
+    case kShapeRectangle:
         if (isCurrent) {
             path.removeAllPoints();
             path.appendBezierPathWithRect(shape.m_rect);
         }
         g.stroke(path);
         break;
-    case 2:
+    case kShapeEllipse:
         if (isCurrent) {
             path.removeAllPoints();
             path.appendBezierPathWithOvalInRect(shape.m_rect);
         }
         g.stroke(path);
         break;
-    case 3:
+    case kShapeArrow:
         // Arrows are filled, never stroked; a committed one keeps its path.
         if (isCurrent)
             buildArrowPath(path, shape);
         g.fill(path);
         break;
-    case 4:
+    case kShapeBrush:
         if (straight)
             straightLine();
         paintStroke(g, path, QBrush(shape.m_penColor));
         break;
-    case 5: {
+    case kShapeHighlighter: {
         if (straight)
             straightLine();
         path.setLineWidth(highlighterLineWidth(shape.m_penSize));
@@ -265,7 +266,7 @@ void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
         paintStroke(g, path, QBrush(half));
         break;
     }
-    case 6:
+    case kShapeMosaic:
         path.setLineWidth(truncInt(GetMosaicDrawSizeByPenSize(shape.m_penSize)));
         // The pixelated screen, anchored at the canvas origin, so that every
         // painted point shows the block of the screen beneath it.
@@ -280,7 +281,7 @@ void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
             paintStroke(g, path, mosaicColor.style() != Qt::NoBrush ? mosaicColor : QBrush(shape.m_penColor));
         }
         break;
-    case 7:
+    case kShapeText:
         drawTextFromTopLeft(g, shape.m_textString, shape.m_rect);
         break;
     default:
@@ -315,7 +316,7 @@ void CaptureView::drawHistory(int mode)
 {
     const auto draw = [&](bool mosaics) {
         for (DrawShape& shape : arrayShapes)
-            if ((shape.m_eType == 6) == mosaics)
+            if ((shape.m_eType == kShapeMosaic) == mosaics)
                 doDrawShape(shape, false);
     };
     switch (mode) {
@@ -338,14 +339,14 @@ void CaptureView::drawHistory(int mode)
 
 void CaptureView::drawCurrent()
 {
-    if (currShape.m_eType == 8)
+    if (currShape.m_eType == kShapeNone)
         return;
     // While text is typed the open box shows it.
-    if (captureState != 5)
+    if (captureState != kStateText)
         doDrawShape(currShape, true);
 
     if constexpr (switches::enableShiftEx) {
-        if (currShape.m_eType == 6 && currShape.m_isDrawLineFlag) {
+        if (currShape.m_eType == kShapeMosaic && currShape.m_isDrawLineFlag) {
             GraphicsContext* g = GraphicsContext::current();
             if (g) {
                 BezierPath outline(1.2);
@@ -368,15 +369,16 @@ void CaptureView::drawEditHandles()
     if (!g)
         return;
     const DrawShape& s = currShape;
-    const bool straight = switches::enableShiftEx && s.m_isDrawLineFlag && (s.m_eType == 4 || s.m_eType == 5);
-    if (s.m_eType == 3 || straight) {
+    const bool straight = switches::enableShiftEx && s.m_isDrawLineFlag
+        && (s.m_eType == kShapeBrush || s.m_eType == kShapeHighlighter);
+    if (s.m_eType == kShapeArrow || straight) {
         const QPointF ends[2] = {s.m_startPoint, s.m_endPoint};
         for (int i = 0; i < 2; ++i) {
             dragShapeRect[i] = QRectF(ends[i] - QPointF(3, 3), QSizeF(6, 6));
             DrawTrackPoint(dragShapeRect[i], s.m_penColor);
         }
-    } else if (s.m_eType == 1 || s.m_eType == 2) {
-        if (s.m_eType == 2) {
+    } else if (s.m_eType == kShapeRectangle || s.m_eType == kShapeEllipse) {
+        if (s.m_eType == kShapeEllipse) {
             BezierPath box(1);
             box.appendBezierPathWithRect(s.m_rect);
             g->setColor(s.m_penColor);
@@ -387,7 +389,7 @@ void CaptureView::drawEditHandles()
             dragShapeRect[i] = QRectF(centres[i] - QPointF(3, 3), QSizeF(6, 6));
             DrawTrackPoint(dragShapeRect[i], s.m_penColor);
         }
-    } else if (s.m_eType == 7) {
+    } else if (s.m_eType == kShapeText) {
         BezierPath box(1);
         box.appendBezierPathWithRect(s.m_textrect);
         g->setColor(QColor::fromRgbF(1, 0, 0, 1));
@@ -432,24 +434,24 @@ int CaptureView::isInShapePoints(const QPointF& point, const DrawShape* shape)
             return -1;
         };
         switch (shape->m_eType) {
-        case 1:
-        case 2:
+        case kShapeRectangle:
+        case kShapeEllipse:
             if (isSelectOldShape)
                 if (const int h = handle(8); h >= 0)
                     return h;
             return shape->strokePath.contains(point) ? 8 : -1;
-        case 3:
+        case kShapeArrow:
             if (isSelectOldShape)
                 if (const int h = handle(2); h >= 0)
                     return h;
             return shape->m_path && shape->m_path->containsPoint(point) ? 8 : -1;
-        case 4:
-        case 5:
+        case kShapeBrush:
+        case kShapeHighlighter:
             if (switches::enableShiftEx && isSelectOldShape)
                 if (const int h = handle(2); h >= 0)
                     return h;
             return shape->strokePath.contains(point) ? 8 : -1;
-        case 7:
+        case kShapeText:
             return pointInRect(point, shape->m_textrect) ? 8 : -1;
         default:
             return -1;

@@ -7,6 +7,19 @@ namespace zc {
 std::shared_ptr<WatermarkPictureStr> g_pWatermarkPicture;
 std::shared_ptr<WatermarkTextStr> g_pWatermarkText;
 
+QString defaultSaveName(bool english)
+{
+    return english ? QStringLiteral("Morvane_") : QStringLiteral("Zavelo截图_");
+}
+
+QString defaultMagnifierLogoText(bool english)
+{
+    return english ? QStringLiteral("Morvane-") + productDomainEnglish()
+                   : QStringLiteral(" Zavelo截图  [") + productDomain() + u']';
+}
+
+QString startMagnifierLogoText() { return QStringLiteral("Zavelo截图  [") + productDomain() + u']'; }
+
 CaptureParam& CaptureParam::initDefaultValue()
 {
     CmdType = 0;
@@ -16,8 +29,8 @@ CaptureParam& CaptureParam::initDefaultValue()
     TrackColor = QColor::fromRgbF(1, 0, 0, 1);
     EditBorderColor = QColor::fromRgbF(0, 0, 1, 0.2f);
     Transparent = 255.0f;
-    SetSaveName = QStringLiteral("Zavelo截图_");
-    SetMagnifierLogoText = QStringLiteral("Zavelo截图  [") + productDomain() + u']';
+    SetSaveName = defaultSaveName(false);
+    SetMagnifierLogoText = startMagnifierLogoText();
     SetWatermarkPictureType = QString();
     SetWatermarkPicturePath = QString();
     SetWatermarkTextType = QString();

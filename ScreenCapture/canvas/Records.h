@@ -134,6 +134,13 @@ public:
     QString strVersion;
 };
 
+// The records' default texts, written only here: the save name and the
+// magnifier's logo line a request without them gets, by language, and the
+// logo line before any request.
+QString defaultSaveName(bool english);
+QString defaultMagnifierLogoText(bool english);
+QString startMagnifierLogoText();
+
 // The process-wide watermark settings, created by the capture window.
 extern std::shared_ptr<WatermarkPictureStr> g_pWatermarkPicture;
 extern std::shared_ptr<WatermarkTextStr> g_pWatermarkText;

@@ -1,5 +1,6 @@
 #include "canvas/ShapeGeometry.h"
 
+#include "canvas/EditorConstants.h"
 #include "platform/Geometry.h"
 
 #include <cmath>
@@ -10,9 +11,9 @@ namespace zc {
 int highlighterLineWidth(int penSize)
 {
     switch (penSize) {
-    case 2:
+    case kPenMiddle:
         return penSize + 6;
-    case 6:
+    case kPenBig:
         return penSize + 8;
     default:
         return penSize + 4;
@@ -29,9 +30,9 @@ float GetMosaicDrawSizeByPenSize(int penSize)
 
 int arrowHeadLength(int penSize)
 {
-    if (penSize == 1)
+    if (penSize == kPenSmall)
         return 10;
-    if (penSize == 6)
+    if (penSize == kPenBig)
         return 30;
     return 20;
 }

@@ -2,28 +2,43 @@
 // showing and hiding of its bars.
 #include "editor/CaptureWindow.h"
 
+#include "canvas/EditorConstants.h"
+#include "editor/controls/SpecialNSButton.h"
 #include "platform/MainThread.h"
 #include "platform/NamedImages.h"
 #include "platform/Platform.h"
 #include "platform/ViewFrames.h"
-#include "shell/AppDelegate.h"
+#include "editor/LaunchValues.h"
 
 #include <QGuiApplication>
 #include <QPalette>
 #include <QResizeEvent>
 
+#include <atomic>
+
 namespace zc {
 
-QByteArray g_strCaptureContent;
-QImage g_pScreenImage;
+namespace {
+constexpr QRectF kFirstFrame(100, 100, 600, 600);
+std::atomic<CaptureWindow*> g_sharedOverride{nullptr};
+} // namespace
 
 CaptureWindow* CaptureWindow::shareInstance()
 {
+    if (CaptureWindow* w = g_sharedOverride)
+        return w;
     static MainThreadOnce once;
     static CaptureWindow* instance = nullptr;
-    once.call([] { instance = new CaptureWindow(QRectF(100, 100, 600, 600)); });
+    once.call([] { instance = new CaptureWindow(kFirstFrame); });
     return instance;
 }
+
+std::unique_ptr<CaptureWindow> CaptureWindow::create()
+{
+    return std::unique_ptr<CaptureWindow>(new CaptureWindow(kFirstFrame));
+}
+
+void CaptureWindow::setSharedInstance(CaptureWindow* window) { g_sharedOverride = window; }
 
 CaptureWindow::CaptureWindow(const QRectF& contentRect)
     : QWidget(nullptr, Qt::FramelessWindowHint)
@@ -136,7 +151,7 @@ void CaptureWindow::reset()
         myView->setScreenScale(p);
     screenHeightDiff = myView ? myView->getScreenHeightDiff(p) : 0.f;
     if (myView) {
-        myView->captureState = 0;
+        myView->captureState = kStateIdle;
         myView->setScreenRect(rectScreen);
         myView->reset();
     }
@@ -178,16 +193,14 @@ void CaptureWindow::setColorbarShow(bool show)
     m_colorbarRect = QRectF();
 }
 
-void CaptureWindow::clearToolBorder()
-{
-    // Deselects the tool buttons and clears the action buttons' hover
-    // state; they are made with the toolbar, and none is made yet.
-}
-
 void CaptureWindow::setUndoState()
 {
-    // Follows the shape list on the undo button, which is made with the
-    // toolbar; none is made yet.
+    if (!undoButton)
+        return;
+    undoButton->setIsHover(false);
+    undoButton->setSelected(false);
+    // The redraws asked for above show the new state.
+    undoButton->setDisabled(!myView->isHaveDrawed());
 }
 
 } // namespace zc

@@ -2,6 +2,7 @@
 // The borderless window that covers the captured screen while the user
 // chooses and annotates a region. One per process (shareInstance).
 #include "canvas/CaptureView.h"
+#include "editor/EditorValues.h"
 #include "editor/RequestValues.h"
 #include "platform/Events.h"
 #include "platform/Platform.h"
@@ -17,6 +18,8 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -28,48 +31,13 @@ namespace zc {
 class SpecialNSButton;
 class NSMyPopUpButton;
 class NSColorButton;
+class NSMyTextField;
 
-// Base64 JPEG data of the last finished or saved region (ASCII text; kept
-// as bytes, as only the command server's reply turns it into a string).
-extern QByteArray g_strCaptureContent;
-extern bool g_bScreenRecordPermitted;
-// The screenshot of the current grab.
-extern QImage g_pScreenImage;
-// Sizes of the toolbar and the colour bar in points; set when a region is
-// accepted.
-extern int g_nToolbarWidth;
-extern int g_nToolbarHeight;
-extern int g_nColorbarWidth;
-extern int g_nColorbarHeight;
-
-// The request parameters' process-wide texts and language (English while
-// g_bEnglish is set; Chinese at start).
-extern bool g_bEnglish;
-extern QString g_strPrepareStart;     // start button of the preparation window
-extern QString g_strPrepareTitle;     // title line of the preparation window
-extern QString g_strPrepareHint1;
-extern QString g_strPrepareHint2;
-extern QString g_strSavePanelMessage; // message of the save panel
-
-// The 22 names of the toolbar elements, in table order.
-extern const QStringList g_toolKeys;
-
-// Tool key (UTF-8) to visibility; 1 is shown, anything else or no entry is
-// not shown.
-extern std::map<std::string, int> ToolVisibilityMap;
+// Tool visibility, kept in ToolVisibilityMap.
 void SetToolEnabled(const QString& key, int value);
 bool IsToolEnabled(const QString& key);
 // The visibility each tool key gets when the window is built.
 void setToolVisibilityDefaults();
-
-// Host images of the toolbar elements: image key (a tool key, with "_hov"
-// for the hover image) to two sources; a source holding ".png" is a file
-// path, any other is base64 image data.
-struct ToolImageSources {
-    QString first;
-    QString second;
-};
-extern std::map<std::string, ToolImageSources> ToolImageTable;
 
 // A host image; images made from base64 data are marked flipped (drawn
 // with their origin at the top left).
@@ -84,7 +52,14 @@ bool IsExtButtonKey(const QString& key);
 class CaptureWindow : public QWidget {
     Q_OBJECT
 public:
+    // The program's one window, made on first use on the main thread.
     static CaptureWindow* shareInstance();
+    // A new window with its own canvas, as the program's is made.
+    static std::unique_ptr<CaptureWindow> create();
+    // The window shareInstance() hands out in place of the program's own
+    // until it is given none again: tests hand their fresh window to the
+    // shell this way.
+    static void setSharedInstance(CaptureWindow* window);
 
     // Set-up.
     bool canBecomeKeyWindow() const { return true; }
@@ -108,6 +83,11 @@ public:
     QImage screenShot();
     void captureAppScreen();
     QRectF clipWindowRect(const QRectF& rect) const;
+    // The request rectangle of the first automatic mode (origin at the top
+    // left of a W x H screen) as the part of it on the screen, in window
+    // coordinates; none when its size is negative or no point of it is on
+    // the screen. A zero width or height stays zero.
+    static std::optional<QRectF> requestRegion(const CaptureParam& param, qreal W, qreal H);
     QRectF currentRect() const;
     void generateCurrentImage(bool mosaicOnly);
     QImage generateMosaicImage(const QImage& image, int blockLevel) const;
@@ -118,6 +98,32 @@ public:
     void setColorbarShow(bool show);
     void clearToolBorder();
     void setUndoState();
+
+    // The tool buttons' actions: each puts the canvas in its drawing state.
+    void onRect();
+    void onEllipse();
+    void onArrow();
+    void onBrush();
+    void onGlitter();
+    void onMosaic();
+    void onText();
+    // The pen sizes: 1, 2 and 6 on the current shape.
+    void onLittle();
+    void onMid();
+    void onBig();
+    // A swatch's colour and index on the current shape and the open text.
+    void onChangeColorEx(SpecialNSButton* swatch);
+    void onChangeColor(NSColorButton* swatch);
+    // The size at the start of the chosen item's title.
+    void handlePopBtn(NSMyPopUpButton* popup);
+    // Hides or shows the swatches; the logo moves beside what is left.
+    void setColorShow(bool hide);
+    void clearSizeBorder();
+    // The colour bar's text layout (size pull-down) and shape layout (pens).
+    void TxtType();
+    void OtherType();
+    // The undo button's action: undo, then the button follows the list.
+    void onUndoButton();
 
     // Finish, cancel, save and undo.
     void onOK();
@@ -237,15 +243,17 @@ public:
     NSMyPopUpButton* txtSizeButton = nullptr;
     SpecialNSButton* txtView = nullptr;
     NSColorButton* currentColorView = nullptr;
-    QList<QWidget*> colorArr;            // palette swatches in tag order
+    QList<SpecialNSButton*> colorArr;    // palette swatches in tag order
     float fullStartPos = 0;
     float shortStartPos = 0;
     QLabel* textSizeShow = nullptr;      // the size label of the region
     bool isUseTextView = false;
     QWidget* textView = nullptr;         // the in-place text editor
+    NSMyTextField* textField = nullptr;  // never made in this layout
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -265,6 +273,14 @@ private:
     // The Qt key event being handled, for keys keyDown and keyUp pass on.
     QKeyEvent* m_keyEventInFlight = nullptr;
     void loadCursors();
+    // The steps every tool handler shares, in their order.
+    void selectTool(int state, SpecialNSButton* button, const char* logLine, bool commitText, bool textLayout,
+                    bool hideSwatches);
+    void penSize(SpecialNSButton* button, int code);
+    // Loads, once, what the bars' first build would otherwise wait for.
+    void prepareBars();
+    bool m_barsPrepared = false;
+    void applyColor(const QColor& color, int index);
     void setBackgroundColor(const QColor& color);
 };
 

@@ -2,12 +2,13 @@
 // proposal and the timer that follows the pointer across screens.
 #include "editor/CaptureWindow.h"
 
+#include "canvas/EditorConstants.h"
 #include "editor/MosaicImage.h"
 #include "platform/Geometry.h"
 #include "platform/Painting.h"
 #include "platform/Platform.h"
 #include "platform/WindowLevel.h"
-#include "shell/AppDelegate.h"
+#include "editor/LaunchValues.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -15,14 +16,11 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace zc {
-
-// The pointer position the timer saw last, truncated to ints.
-int g_nLastMouseX = -1000000;
-int g_nLastMouseY = -1000000;
 
 // The picture under black of the given alpha, drawn source-atop: on an
 // opaque picture each channel times (1 - alpha). Rows go to all cores, as
@@ -69,7 +67,7 @@ void CaptureWindow::doCapture()
         return;
     }
     m_windowrctList.clear();
-    const QList<WindowInfo> windows = platform().windowList->onScreenWindows();
+    const QList<WindowInfo> windows = platform().windowList->onScreenWindows(WindowDetail::LayerAndBounds);
     for (const WindowInfo& w : windows)
         if (w.layer == 0)
             m_windowrctList.append(w.bounds);
@@ -100,12 +98,22 @@ void CaptureWindow::doCaptureInner()
     const qreal W = rectScreen.width(), H = rectScreen.height();
     if (param.autoCaptureFlag == 1 || param.autoCaptureFlag == 2) {
         captureWindowRect = QRectF(0, 0, W, H);
-        if (param.autoCaptureFlag == 1)
-            captureWindowRect = QRectF(param.xPos, H - param.yPos - param.nHeight, param.nWidth, param.nHeight);
+        if (param.autoCaptureFlag == 1) {
+            const std::optional<QRectF> region = requestRegion(param, W, H);
+            if (!region) {
+                // A negative size, or no point of the screen: there is
+                // nothing to capture, and nothing is reported as finished.
+                sysLog(QStringLiteral("no image: the requested rectangle holds no point of the screen"));
+                captureWindowRect = QRectF(0, H, 0, 0); // reported as (0, 0, 0, 0)
+                NoticeCaptureResult(kResultCancelled);
+                return;
+            }
+            captureWindowRect = *region;
+        }
         myView->setDrawDragPoints(true);
         myView->setImagePaint(currentLocation, false);
         myView->setDrawImageRect(captureWindowRect);
-        myView->captureState = 2;
+        myView->captureState = kStateChosen;
         onOK();
         return; // never shown in the automatic modes
     }
@@ -124,12 +132,27 @@ void CaptureWindow::doCaptureInner()
     m_timer->start();
 }
 
+std::optional<QRectF> CaptureWindow::requestRegion(const CaptureParam& param, qreal W, qreal H)
+{
+    if (param.nWidth < 0 || param.nHeight < 0)
+        return std::nullopt;
+    // In doubles, where no int sum can overflow; the request's origin is the
+    // screen's top left.
+    const double left = param.xPos, top = param.yPos;
+    const double right = left + param.nWidth, bottom = top + param.nHeight;
+    const double x0 = std::max(left, 0.0), x1 = std::min(right, double(W));
+    const double y0 = std::max(top, 0.0), y1 = std::min(bottom, double(H));
+    if (x0 > x1 || y0 > y1 || x0 >= W || y0 >= H)
+        return std::nullopt;
+    return QRectF(x0, H - y1, x1 - x0, y1 - y0);
+}
+
 void CaptureWindow::onTimer()
 {
     if (!isVisible())
         return;
     const int state = myView->captureState;
-    if (state == 1) {
+    if (state == kStateChoosing) {
         const QPointF p = platform().screens->mouseLocation();
         const int x = truncInt(p.x()), y = truncInt(p.y());
         if (x == g_nLastMouseX && y == g_nLastMouseY)
@@ -146,7 +169,7 @@ void CaptureWindow::onTimer()
         gettimeofday(&end, nullptr);
         const long elapsed = (end.tv_sec - start.tv_sec) * 1000 + (end.tv_usec - start.tv_usec) / 1000;
         sysLog(QStringLiteral("end recapture, time:%1").arg(quint32(elapsed)));
-    } else if (state == 5 && textView && textView->isVisible()) {
+    } else if (state == kStateText && textView && textView->isVisible()) {
         myView->setNeedsDisplay(true);
         textView->update();
     }
@@ -162,7 +185,7 @@ QImage CaptureWindow::screenShot()
 
 void CaptureWindow::captureScreen()
 {
-    myView->captureState = 1;
+    myView->captureState = kStateChoosing;
     g_pScreenImage = QImage();
     g_pScreenImage = screenShot();
 

@@ -4,7 +4,12 @@
 // cursor. Qt's events arrive here and are handed on as desktop events.
 #include "editor/CaptureWindow.h"
 
+#include "canvas/EditorConstants.h"
+#include "editor/BarsLayout.h"
 #include "editor/NSCostomSavePanel.h"
+#include "editor/controls/NSColorButton.h"
+#include "editor/controls/NSMyPopUpButton.h"
+#include "editor/controls/SpecialNSButton.h"
 #include "platform/Geometry.h"
 #include "platform/KeyCodes.h"
 #include "platform/Platform.h"
@@ -20,13 +25,6 @@
 
 namespace zc {
 
-// The bars' sizes belong with the bars; until they are built the region
-// release gives them their flat-layout values.
-int g_nToolbarWidth = 0;
-int g_nToolbarHeight = 0;
-int g_nColorbarWidth = 0;
-int g_nColorbarHeight = 0;
-
 namespace {
 
 // A point as the desktop's log prints it: "{x, y}", shortest decimals.
@@ -35,8 +33,6 @@ QString pointText(const QPointF& p)
     const auto number = [](qreal v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); };
     return u'{' + number(p.x()) + QStringLiteral(", ") + number(p.y()) + u'}';
 }
-
-bool isDrawingState(int state) { return state >= 5 && state <= 11; }
 
 bool shown(const QWidget* view) { return view && !view->isHidden(); }
 
@@ -75,9 +71,11 @@ void openTextBox(CaptureWindow& w, const QPointF& p)
         textView->setProperty("maxSize", QSizeF(maxWidth, maxHeight));
         textView->setFocus(Qt::MouseFocusReason);
     }
-    // The text-size pull-down and the colour box come with the colour bar;
-    // before it exists the box opens at 16 points in the pen's colour.
-    shape.m_textSize = 16;
+    // The size and the colour the colour bar shows; before the bars exist,
+    // the pull-down's first title and the pen's colour.
+    shape.m_textSize = w.txtSizeButton ? intValue(w.txtSizeButton->title()) : 16;
+    if (w.currentColorView)
+        shape.m_penColor = w.currentColorView->getBkColor();
     if (textView) {
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(shape.m_textSize);
@@ -110,8 +108,13 @@ void acceptRegion(CaptureWindow& w, const QPointF& p)
         g_nToolbarWidth = 384;
     w.initToolbarNew(p);
     w.showToolbar(false);
-    // The text size back at "16pt" and the buttons without borders come
-    // with the bars' controls, which are not built yet.
+    if (w.txtSizeButton)
+        w.txtSizeButton->selectItemAtIndex(3); // "16pt"
+    for (SpecialNSButton* b : {w.okButton, w.cancelButton, w.saveButton, w.undoButton, w.arrowButton,
+                               w.brushButton, w.glitterButton, w.mosaicButton, w.textButton, w.ellipseButton,
+                               w.rectButton})
+        if (b)
+            b->setBordered(false);
     w.setColorbarShow(false); // hidden until a tool is chosen
 }
 
@@ -198,7 +201,7 @@ void CaptureWindow::mouseDown(const NSEvent& event)
 
     if (event.clickCount == 2) {
         // The first press of the double click was handled as a single press.
-        if (state == 1)
+        if (state == kStateChoosing)
             return;
         if (myView->isInDragPoints(p) == 8 && !isIntoolbar(p)) {
             if (shown(textView))
@@ -209,24 +212,24 @@ void CaptureWindow::mouseDown(const NSEvent& event)
     }
 
     dragEffective = true;
-    if (state >= 4 && (myView->isInDragPoints(p) != 8 || isIntoolbar(p))) {
+    if (state >= kStateResizing && (myView->isInDragPoints(p) != 8 || isIntoolbar(p))) {
         dragEffective = false;
         return;
     }
 
-    if (state == 1) {
+    if (state == kStateChoosing) {
         m_isDraggedWhenCapturing = false;
         startLocation = p;
         myView->setImagePaint(p, true);
         sysLog(QStringLiteral("start position: ") + pointText(startLocation));
-    } else if (state == 2) {
+    } else if (state == kStateChosen) {
         startLocation = p;
         dragDirection = myView->isInDragPoints(p);
         if (dragDirection == 8) {
             oldRect = captureWindowRect;
-            myView->captureState = 3;
+            myView->captureState = kStateMoving;
         } else if (dragDirection >= 0 && dragDirection <= 7) {
-            myView->captureState = 4;
+            myView->captureState = kStateResizing;
             const qreal x = captureWindowRect.x(), y = captureWindowRect.y();
             const qreal w = captureWindowRect.width(), h = captureWindowRect.height();
             // Named y downward: the "top" corners have the smaller y.
@@ -242,18 +245,18 @@ void CaptureWindow::mouseDown(const NSEvent& event)
         dragDirection = myView->isInDragPoints(p);
         DrawShape& shape = myView->currShape;
         switch (state) {
-        case 9: case 10: case 11:
+        case kStateArrow: case kStateEllipse: case kStateRectangle:
             currentLocation = p;
             shape.m_rect = QRectF();
             break;
-        case 6: case 7: case 8:
+        case kStateHighlighter: case kStateBrush: case kStateMosaic:
             currentLocation = p;
             shape.m_isDrawLineFlag = false;
             // The shape is still "none" here, so the stroke really starts
             // at the first drag point.
             myView->addBrushPoint(p);
             break;
-        case 5:
+        case kStateText:
             sysLog(QStringLiteral("CAPTURE_STATE_TEXT"));
             if (myView->isInDragPoints(p) == 8) {
                 if (shown(textView))
@@ -276,7 +279,7 @@ void CaptureWindow::mouseDragged(const NSEvent& event)
     const QPointF p = event.locationInWindow;
     const int state = myView->captureState;
 
-    if (state == 1) {
+    if (state == kStateChoosing) {
         currentLocation = p;
         m_isDraggedWhenCapturing = true;
         const QRectF r = currentRect();
@@ -288,7 +291,7 @@ void CaptureWindow::mouseDragged(const NSEvent& event)
         return;
     }
 
-    if (state == 3) {
+    if (state == kStateMoving) {
         currentLocation = p;
         // Always from the press point and the region at the press, so that
         // a region stopped at an edge follows the pointer again on its way
@@ -310,7 +313,7 @@ void CaptureWindow::mouseDragged(const NSEvent& event)
         return;
     }
 
-    if (state == 4) {
+    if (state == kStateResizing) {
         currentLocation = p;
         const qreal px = p.x(), py = p.y();
         switch (dragDirection) {
@@ -374,26 +377,26 @@ void CaptureWindow::mouseDragged(const NSEvent& event)
         return;
     DrawShape& shape = myView->currShape;
     switch (state) {
-    case 10:
-    case 11:
+    case kStateEllipse:
+    case kStateRectangle:
         currentLocation = p;
-        shape.m_eType = state == 10 ? 2 : 1;
+        shape.m_eType = state == kStateEllipse ? kShapeEllipse : kShapeRectangle;
         shape.m_rect = currentRect();
         break;
-    case 9:
+    case kStateArrow:
         currentLocation = p;
-        shape.m_eType = 3;
+        shape.m_eType = kShapeArrow;
         shape.m_startPoint = startLocation;
         shape.m_endPoint = currentLocation;
         shape.m_rect = currentRect();
         break;
-    case 6: case 7: case 8:
+    case kStateHighlighter: case kStateBrush: case kStateMosaic:
         currentLocation = p;
-        shape.m_eType = 4;
-        if (state == 6)
-            shape.m_eType = 5;
-        else if (state == 8)
-            shape.m_eType = 6;
+        shape.m_eType = kShapeBrush;
+        if (state == kStateHighlighter)
+            shape.m_eType = kShapeHighlighter;
+        else if (state == kStateMosaic)
+            shape.m_eType = kShapeMosaic;
         if (shape.m_isDrawLineFlag) {
             shape.m_startPoint = startLocation;
             shape.m_endPoint = currentLocation;
@@ -403,7 +406,7 @@ void CaptureWindow::mouseDragged(const NSEvent& event)
         }
         break;
     default:
-        return; // 0, 2, 5: nothing follows the pointer
+        return; // idle, chosen, text: nothing follows the pointer
     }
     // Shapes are not clipped to the region while they are drawn.
     myView->setImagePaint(p, false);
@@ -419,8 +422,8 @@ void CaptureWindow::mouseUp(const NSEvent& event)
     m_subtoolbarStatus = 0;
     const int state = myView->captureState;
 
-    if (state == 1) {
-        myView->captureState = 2;
+    if (state == kStateChoosing) {
+        myView->captureState = kStateChosen;
         currentLocation = p;
         const QRectF r = currentRect();
         if (r.width() >= 0.1 && r.height() >= 0.1) {
@@ -430,15 +433,15 @@ void CaptureWindow::mouseUp(const NSEvent& event)
             // only when the pointer moved since the press.
             const bool proposal = captureWindowRect.width() >= 0.1 && captureWindowRect.height() >= 0.1;
             if (!proposal && !m_isDraggedWhenCapturing) {
-                myView->captureState = 1;
+                myView->captureState = kStateChoosing;
                 return;
             }
         }
         acceptRegion(*this, p);
         return;
     }
-    if (state == 3 || state == 4) {
-        myView->captureState = 2;
+    if (state == kStateMoving || state == kStateResizing) {
+        myView->captureState = kStateChosen;
         acceptRegion(*this, p);
         return;
     }
@@ -462,13 +465,13 @@ void CaptureWindow::rightMouseUp(const NSEvent& event)
     myView->drawTracker = false;
 
     const int state = myView->captureState;
-    if (state == 0 || state == 1) {
+    if (state == kStateIdle || state == kStateChoosing) {
         onCancel();
         return;
     }
     // Back to choosing: shapes and region dropped, a new proposal. The
     // frozen screen and an open text box stay.
-    myView->captureState = 1;
+    myView->captureState = kStateChoosing;
     currentLocation = QPointF(0, 0);
     myView->reset();
     generateCurrentImage(false);
@@ -488,7 +491,7 @@ void CaptureWindow::mouseMoved(const NSEvent& event)
 {
     // Also while the save panel is open.
     const QPointF p = event.locationInWindow;
-    if (myView->captureState == 1) {
+    if (myView->captureState == kStateChoosing) {
         currentLocation = p;
         const QRectF r = currentRect();
         myView->setImagePaint(p, true);
@@ -528,7 +531,7 @@ void CaptureWindow::keyDown(const NSEvent& event)
         return;
     case K::Shift:
     case K::RightShift:
-        if (myView->captureState == 8 && !myView->currShape.m_isDrawLineFlag) {
+        if (myView->captureState == kStateMosaic && !myView->currShape.m_isDrawLineFlag) {
             onSetCursor(event.locationInWindow, event);
             return;
         }
@@ -544,7 +547,7 @@ void CaptureWindow::keyUp(const NSEvent& event)
 {
     // Also while the save panel is open.
     const int code = event.keyCode;
-    if ((code == VirtualKey::Shift || code == VirtualKey::RightShift) && myView->captureState == 8
+    if ((code == VirtualKey::Shift || code == VirtualKey::RightShift) && myView->captureState == kStateMosaic
         && !myView->currShape.m_isDrawLineFlag)
         onSetCursor(event.locationInWindow, event);
     if (m_keyEventInFlight)
@@ -588,19 +591,19 @@ void CaptureWindow::onSetCursor(const QPointF& p, const NSEvent& /*event*/)
         return;
     }
 
-    if (isIntoolbar(p) || isInSaveDialog(p) || state == 1) {
+    if (isIntoolbar(p) || isInSaveDialog(p) || state == kStateChoosing) {
         setCursor(Qt::ArrowCursor);
-    } else if (state == 0 || (state >= 2 && state <= 4)) {
+    } else if (state == kStateIdle || (state >= kStateChosen && state <= kStateResizing)) {
         setCursor(cursorMove);
-    } else if (state == 8) {
+    } else if (state == kStateMosaic) {
         const DrawShape& shape = myView->currShape;
         if (shape.m_isDrawLineFlag)
             setCursor(cursorCross);
-        else if (shape.m_penSize == 1)
+        else if (shape.m_penSize == kPenSmall)
             setCursor(cursorMosaicSmall);
-        else if (shape.m_penSize == 2)
+        else if (shape.m_penSize == kPenMiddle)
             setCursor(cursorMosaicMiddle);
-        else if (shape.m_penSize == 6)
+        else if (shape.m_penSize == kPenBig)
             setCursor(cursorMosaicBig);
         // any other pen size leaves the cursor as it is
     } else if (drawing) {

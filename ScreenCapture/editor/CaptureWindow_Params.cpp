@@ -3,63 +3,18 @@
 #include "editor/CaptureWindow.h"
 
 #include "canvas/BuildSwitches.h"
-#include "canvas/ProductSites.h"
-#include "shell/AppDelegate.h"
+#include "editor/LaunchValues.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace zc {
 
-bool g_bEnglish = false;
-QString g_strPrepareStart = QStringLiteral("开始截图");
-QString g_strPrepareTitle = QStringLiteral("Zavelo截图[") + productHost() + u']';
-QString g_strPrepareHint1 = QStringLiteral("请先调整窗口将需要截图的区域显示出来，");
-QString g_strPrepareHint2 = QStringLiteral("再点击截图按钮开始截图...");
-QString g_strSavePanelMessage = QStringLiteral("请选择要保存到的目录");
-
 namespace {
-
-struct Tooltip {
-    const char* key;
-    const char* chinese;
-    const char* english;
-};
-
-// In the order of the first twelve items of SetToolbarText.
-const Tooltip kTooltips[] = {
-    {"rectangle", "矩形工具", "Rectangle"}, {"circle", "椭圆工具", "Circle"},
-    {"arrow", "箭头工具", "Arrow"},         {"brush", "画刷工具", "Brush"},
-    {"glitter", "荧光笔工具", "Glitter"},   {"mosaic", "马赛克工具", "Mosaic"},
-    {"text", "文字工具", "Text"},           {"undo", "撤销", "Undo"},
-    {"save", "保存", "Save"},               {"exit", "结束截图", "Exit"},
-    {"finish", "完成截图", "Finish"},       {"finish_text", "完成", "Finish"},
-};
-
-// Items 12 to 16 of SetToolbarText.
-QString* const kTexts[] = {&g_strPrepareStart, &g_strPrepareTitle, &g_strPrepareHint1, &g_strPrepareHint2,
-                           &g_strSavePanelMessage};
-
-void applyDefaultTexts(bool english)
-{
-    if (english) {
-        g_strPrepareStart = QStringLiteral("Start Capture");
-        g_strPrepareTitle = QStringLiteral("Morvane[") + productHostEnglish() + u']';
-        g_strPrepareHint1 = QStringLiteral("Please adjust the window to show the area,");
-        g_strPrepareHint2 = QStringLiteral("then click the button to start capture...");
-        g_strSavePanelMessage = QStringLiteral("Please select the directory to save to");
-    } else {
-        g_strPrepareStart = QStringLiteral("开始截图");
-        g_strPrepareTitle = QStringLiteral("Zavelo截图[") + productHost() + u']';
-        g_strPrepareHint1 = QStringLiteral("请先调整窗口将需要截图的区域显示出来，");
-        g_strPrepareHint2 = QStringLiteral("再点击截图按钮开始截图...");
-        g_strSavePanelMessage = QStringLiteral("请选择要保存到的目录");
-    }
-}
 
 void applyDefaultTooltips(QMap<QString, QString>& tooltips, bool english)
 {
-    for (const Tooltip& t : kTooltips)
+    for (const DefaultTooltip& t : defaultTooltips())
         tooltips[QString::fromLatin1(t.key)] = QString::fromUtf8(english ? t.english : t.chinese);
 }
 
@@ -72,10 +27,10 @@ bool applyToolbarText(QMap<QString, QString>& tooltips, const QStringList& items
     if (n < 12)
         return false;
     for (int i = 0; i < 12; ++i)
-        tooltips[QString::fromLatin1(kTooltips[i].key)] = items[i];
+        tooltips[QString::fromLatin1(defaultTooltips()[i].key)] = items[i];
     if (n >= 17) {
         for (int i = 0; i < 5; ++i)
-            *kTexts[i] = items[12 + i];
+            *defaultTexts()[i].value = items[12 + i];
     }
     if (n >= 23) {
         for (int i = 0; i < 6; ++i)
@@ -213,13 +168,10 @@ void CaptureWindow::setCaptureParam(const Request& request)
     g_pWatermarkText->strText = QStringLiteral("");
     if (const std::optional<QString> v = text("SetWatermarkTextValue"))
         g_pWatermarkText->strText = *v;
-    if (!logoText) {
-        param.SetMagnifierLogoText = g_bEnglish
-            ? QStringLiteral("Morvane-") + productDomainEnglish()
-            : QStringLiteral(" Zavelo截图  [") + productDomain() + u']';
-    }
+    if (!logoText)
+        param.SetMagnifierLogoText = defaultMagnifierLogoText(g_bEnglish);
     if (!saveName)
-        param.SetSaveName = g_bEnglish ? QStringLiteral("Morvane_") : QStringLiteral("Zavelo截图_");
+        param.SetSaveName = defaultSaveName(g_bEnglish);
     if (!tooltipsSet) {
         applyDefaultTexts(g_bEnglish);
         applyDefaultTooltips(m_dicTooltips, g_bEnglish);

@@ -2,11 +2,9 @@
 #include "editor/CaptureWindow.h"
 
 #include "platform/Platform.h"
-#include "shell/AppDelegate.h"
+#include "editor/LaunchValues.h"
 
 namespace zc {
-
-bool g_bScreenRecordPermitted = false;
 
 static const QString& windowTitleText()
 {

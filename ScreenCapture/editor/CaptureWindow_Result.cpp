@@ -3,9 +3,11 @@
 #include "editor/CaptureWindow.h"
 
 #include "platform/Files.h"
+#include "platform/Geometry.h"
 #include "platform/Platform.h"
-#include "shell/AppDelegate.h"
-#include "shell/CommandServer.h"
+#include "canvas/EditorConstants.h"
+#include "editor/LaunchValues.h"
+#include "editor/ServerResultSink.h"
 
 #include <QJsonDocument>
 
@@ -18,12 +20,13 @@ void CaptureWindow::NoticeCaptureResult(int code)
     const QRectF& r = captureWindowRect;
     const qreal h = rectScreen.height();
     result[QStringLiteral("Type")] = code;
-    result[QStringLiteral("x")] = int(r.x());
-    result[QStringLiteral("y")] = int(h - int(r.y()) - r.height());
-    result[QStringLiteral("Width")] = int(r.width());
-    result[QStringLiteral("Height")] = int(r.height());
+    // Held to the int range: no conversion is out of reach.
+    result[QStringLiteral("x")] = truncInt(r.x());
+    result[QStringLiteral("y")] = truncInt(h - truncInt(r.y()) - r.height());
+    result[QStringLiteral("Width")] = truncInt(r.width());
+    result[QStringLiteral("Height")] = truncInt(r.height());
     result[QStringLiteral("Info")] = QString();
-    if (code != 1)
+    if (code != kResultFinished)
         m_strFinishBtnName = QString();
 
     if (g_bServerMode) {
@@ -34,8 +37,8 @@ void CaptureWindow::NoticeCaptureResult(int code)
         result[QStringLiteral("Ver")] = QStringLiteral("1.0.0.2");
         result[QStringLiteral("Content")] = QString::fromLatin1(g_strCaptureContent);
         g_strCaptureContent = QByteArray();
-        std::lock_guard<std::recursive_mutex> lock(g_syncLock);
-        g_nResultType = code;
+        if (ServerResultSink* sink = serverResultSink())
+            sink->resultReady(code, result);
         return;
     }
 

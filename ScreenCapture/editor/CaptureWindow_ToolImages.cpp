@@ -5,8 +5,6 @@
 
 namespace zc {
 
-std::map<std::string, ToolImageSources> ToolImageTable;
-
 ToolImage LoadToolImage(const QString& key, bool hover, bool second)
 {
     const QString imageKey = hover ? key + QStringLiteral("_hov") : key;

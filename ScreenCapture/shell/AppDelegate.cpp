@@ -3,6 +3,7 @@
 #include "editor/CaptureWindow.h"
 #include "editor/PrepareWindow.h"
 #include "platform/Platform.h"
+#include "shell/CommandServer.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -12,49 +13,11 @@
 #include <QStringDecoder>
 #include <QTextEdit>
 
-#include <sys/time.h>
-
 namespace zc {
 
-bool g_bServerMode = true;
-qint64 g_llStartTime = 0;
-qint64 g_llShowTime = 0;
-QJsonObject g_dicCaptureResult;
 AppDelegate* g_appDelegate = nullptr;
-QString g_strPriviledgeOK = QStringLiteral("确定");
-QString g_strPriviledgeCancel = QStringLiteral("取消");
-QString g_strPriviledgeTitle = QStringLiteral("打开截图权限");
-QString g_strPriviledgeInfo =
-    QStringLiteral("由于macOS 10.15系统要求，请在\"系统偏好设置-安全性与隐私-屏幕录制\"勾选ZaveloCapture");
-
-qint64 GetCurrentTimeMillis()
-{
-    timeval tv;
-    gettimeofday(&tv, nullptr);
-    return qint64(tv.tv_sec) * 1000 + qint32(tv.tv_usec) / 1000;
-}
 
 AppDelegate::AppDelegate() = default;
-
-AppDelegate::~AppDelegate() { delete m_popover; }
-
-void AppDelegate::applyAlertTexts(const Request& request)
-{
-    struct Slot { const char* key; QString* text; };
-    const Slot targets[] = {
-        {"PriviledgeOK", &g_strPriviledgeOK},
-        {"PriviledgeCancel", &g_strPriviledgeCancel},
-        {"PriviledgeTitle", &g_strPriviledgeTitle},
-        {"PriviledgeInfo", &g_strPriviledgeInfo},
-    };
-    for (const Slot& s : targets) {
-        const QString key = QString::fromLatin1(s.key);
-        if (!request.contains(key))
-            continue;
-        // Present with a value that holds no text: the empty text.
-        *s.text = textOfValue(request.value(key)).value_or(QString());
-    }
-}
 
 static QString replaceAll(QString text, const QString& from, const QString& to)
 {
@@ -126,6 +89,7 @@ Request AppDelegate::buildRequest(const QStringList& arguments)
 
 void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
+    setServerResultSink(&commandServerResultSink());
     platform().focus->onResignActive([this] { onKillFocusEvent(); });
     g_llStartTime = GetCurrentTimeMillis();
     g_appDelegate = this;
@@ -217,13 +181,6 @@ bool AppDelegate::control(QObject*, QTextEdit* textView, const QString& command)
         return true;
     }
     return false;
-}
-
-Popover* AppDelegate::popover()
-{
-    if (!m_popover)
-        m_popover = new Popover;
-    return m_popover;
 }
 
 } // namespace zc

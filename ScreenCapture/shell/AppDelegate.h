@@ -1,32 +1,22 @@
 #pragma once
 // The application delegate: the launch, the hand-over of a request to the
 // capture window, and the cancel when the application loses the focus.
+#include "editor/LaunchValues.h"
 #include "editor/RequestValues.h"
+#include "shell/MainInterface.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class QTextEdit;
 
 namespace zc {
 
-class Popover;
-
-// Milliseconds since 1970: seconds * 1000 + microseconds / 1000.
-qint64 GetCurrentTimeMillis();
-
-extern bool g_bServerMode;
-extern qint64 g_llStartTime;
-extern qint64 g_llShowTime;
-extern QJsonObject g_dicCaptureResult;
 class AppDelegate;
 extern AppDelegate* g_appDelegate;
-extern QString g_strPriviledgeOK;
-extern QString g_strPriviledgeCancel;
-extern QString g_strPriviledgeTitle;
-extern QString g_strPriviledgeInfo;
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -56,24 +46,23 @@ public:
 
     void applicationWillTerminate() {}
 
-    // Created on first request, transient; nothing shows it in a capture run.
+    // The main-interface objects (shell/MainInterface.h). The popover, the
+    // menu and the status item are made on first request and kept; the
+    // view controller is none until set. Setters keep the new object and
+    // release the one before; all go with the delegate.
+    static AppDelegate* APP();
+    ViewController* userViewController();
+    void setUserViewController(ViewController* controller);
     Popover* popover();
+    void setPopover(Popover* popover);
+    QMenu* mainMenu();
+    void setMainMenu(QMenu* menu);
+    StatusItem* statusItem();
+    void setStatusItem(StatusItem* item);
 
 private:
-    static void applyAlertTexts(const Request& request);
-    Popover* m_popover = nullptr;
-};
-
-// A transient popover: it closes when the user clicks outside it.
-class Popover {
-public:
-    int behavior = 1;
-    bool isShown() const { return m_shown; }
-    void show() { m_shown = true; }
-    void close() { m_shown = false; }
-
-private:
-    bool m_shown = false;
+    MainInterfaceObjects& interfaceObjects();
+    std::unique_ptr<MainInterfaceObjects> m_interface;
 };
 
 } // namespace zc

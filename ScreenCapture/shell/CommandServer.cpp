@@ -1,9 +1,136 @@
 #include "shell/CommandServer.h"
 
+#include "editor/ServerResultSink.h"
+#include "platform/MainThread.h"
+#include "platform/Platform.h"
+#include "shell/AppDelegate.h"
+#include "shell/server/Listener.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
 namespace zc {
 
 std::recursive_mutex g_syncLock;
 int g_nResultType = 0;
 QByteArray g_strSendMsg;
+server::ConnectionRef g_pWaitingConn;
+QString s_http_port = QStringLiteral("30101");
+QString s_https_port = QStringLiteral("30102");
+
+namespace {
+
+QJsonObject s_pendingResult;
+std::atomic<CommandServer*> s_running{nullptr};
+
+} // namespace
+
+void CommandServerResultSink::resultReady(int code, const QJsonObject& result)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_syncLock);
+        // A copy: the editor empties its dictionary at the next capture.
+        s_pendingResult = result;
+        g_nResultType = code;
+    }
+    if (CommandServer* server = s_running.load())
+        server->wakeAll();
+}
+
+CommandServerResultSink& commandServerResultSink()
+{
+    static CommandServerResultSink sink;
+    return sink;
+}
+
+QJsonObject server::pendingServerResult()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_syncLock);
+    return s_pendingResult;
+}
+
+CommandServer::CommandServer(Config config) : m_config(std::move(config))
+{
+    setServerResultSink(&commandServerResultSink());
+}
+
+CommandServer::~CommandServer() { stop(); }
+
+CommandServer* CommandServer::running() { return s_running.load(); }
+
+bool CommandServer::start()
+{
+    m_listeners.push_back(std::make_unique<server::Listener>(*this, 0, s_http_port));
+    m_listeners.push_back(std::make_unique<server::Listener>(*this, 1, s_https_port));
+    s_running = this;
+    for (size_t i = 0; i < m_listeners.size(); ++i) {
+        server::Listener* l = m_listeners[i].get();
+        m_threads.emplace_back([this, l, i] {
+            l->doMyThreadMainMethod(i == 1);
+            ++m_finished;
+        });
+    }
+    // Both have tried to listen once neither is starting any more.
+    for (;;) {
+        bool starting = false;
+        for (const auto& l : m_listeners)
+            starting |= l->state() == server::Listener::Starting;
+        if (!starting)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    bool any = false;
+    for (const auto& l : m_listeners)
+        any |= l->state() == server::Listener::Listening;
+    return any;
+}
+
+void CommandServer::stop()
+{
+    if (m_threads.empty())
+        return;
+    m_stopping = true;
+    for (const auto& l : m_listeners)
+        l->requestStop();
+    // A listener may be waiting for the main thread to run its hand-over;
+    // run it (it does nothing now) until every listener has ended.
+    while (m_finished.load() < int(m_threads.size())) {
+        if (isMainThread() && QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (std::thread& t : m_threads)
+        t.join();
+    m_threads.clear();
+    s_running = nullptr;
+    m_listeners.clear();
+    std::lock_guard<std::recursive_mutex> lock(g_syncLock);
+    g_pWaitingConn = server::ConnectionRef{};
+}
+
+unsigned short CommandServer::boundPort(int listener) const
+{
+    return listener >= 0 && listener < int(m_listeners.size()) ? m_listeners[size_t(listener)]->boundPort() : 0;
+}
+
+void CommandServer::wakeAll()
+{
+    for (const auto& l : m_listeners)
+        if (l->state() == server::Listener::Listening)
+            l->wake();
+}
+
+void CommandServer::handOver(const std::optional<Request>& request)
+{
+    if (m_config.handOver) {
+        m_config.handOver(request);
+        return;
+    }
+    performOnMainThreadAndWait([&] {
+        if (m_stopping || !g_appDelegate)
+            return;
+        g_appDelegate->runInMain(request.value_or(Request()));
+    });
+}
 
 } // namespace zc

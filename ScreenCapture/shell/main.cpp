@@ -1,13 +1,42 @@
 // ZaveloCapture: one screen capture per process, started by the host with a
-// launch argument; the outcome is the result file and the exit status.
+// launch argument; the outcome is the result file and the exit status. With
+// --server it stays up and takes capture requests over WebSocket.
 #include "platform/X11Clipboard.h"
 #include "platform/X11Platform.h"
 #include "shell/AppDelegate.h"
+#include "shell/server/ServerMain.h"
+#include "shell/server/ServerOptions.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Qt wants a private runtime folder and warns on standard error when the
+// session gives none (a bare login, a container, a test display). Make the
+// same folder Qt would fall back to, so a newcomer meets no warning; leave
+// the variable unset when that folder is not safely ours.
+static void provideRuntimeDir()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const uid_t uid = geteuid();
+    const passwd* pw = getpwuid(uid);
+    const QString user = pw && pw->pw_name ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+    const QByteArray path = QFile::encodeName(QDir::tempPath() + QStringLiteral("/runtime-") + user);
+    ::mkdir(path.constData(), 0700);
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid)
+        return;
+    if ((st.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+        return;
+    qputenv("XDG_RUNTIME_DIR", path);
+}
 
 int main(int argc, char* argv[])
 {
@@ -15,19 +44,41 @@ int main(int argc, char* argv[])
     if (argc > 1 && std::strcmp(argv[1], zc::ServeClipboardArgument) == 0)
         return zc::serveClipboardMain();
 
+    // The arguments are the host's, read whole before Qt could take options
+    // of its own out of them (-reverse, or -name with the value after it).
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const zc::server::ServerOptions options = zc::server::parseServerOptions(arguments.mid(1));
+    const QString program = QString::fromLocal8Bit(argc > 0 ? argv[0] : "ZaveloCapture");
+    if (options.mode == zc::server::ServerOptions::Help) {
+        std::fputs(zc::server::usageText(program).toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (options.mode == zc::server::ServerOptions::Invalid) {
+        std::fprintf(stderr, "ZaveloCapture: %s\n\n%s", options.error.toLocal8Bit().constData(),
+                     zc::server::usageText(program).toLocal8Bit().constData());
+        return 2;
+    }
+
+    provideRuntimeDir();
     // The editor speaks X11 (window list, shared-memory grab, focus).
     qputenv("QT_QPA_PLATFORM", "xcb");
     // Nothing here draws with OpenGL: skip loading its integration.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
-    QApplication app(argc, argv);
+    // Qt sees the program path only.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     app.setQuitOnLastWindowClosed(false);
 
     zc::X11Platform x11;
     x11.install();
 
     zc::AppDelegate delegate;
-    const QStringList arguments = QCoreApplication::arguments();
+    if (options.mode == zc::server::ServerOptions::Server)
+        return zc::server::runServerMode(delegate, options);
     QTimer::singleShot(0, &delegate, [&] { delegate.applicationDidFinishLaunching(arguments); });
     return app.exec();
 }

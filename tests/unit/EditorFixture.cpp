@@ -1,6 +1,5 @@
 #include "EditorFixture.h"
 
-#include "canvas/ProductSites.h"
 #include "platform/Painting.h"
 
 #include <cmath>
@@ -10,32 +9,10 @@ namespace zc::test {
 void EditorTest::SetUp()
 {
     PlatformTest::SetUp();
-    window = CaptureWindow::shareInstance();
     view = window->myView;
     ASSERT_NE(view, nullptr);
-
-    view->captureParam.initDefaultValue();
-    view->backDrawType = 1;
-    view->textView = nullptr;
-    view->setImagePaint(QPointF(), false);
-    view->resetDrawImageRect();
-    window->textView = nullptr;
-    window->toolGroundView = nullptr;
-    window->colorGroundView = nullptr;
+    // The canvas as a grab's reset leaves it.
     window->reset();
-
-    g_pWatermarkPicture->initDefaultValue();
-    g_pWatermarkText->initDefaultValue();
-    g_bEnglish = false;
-    g_strPrepareStart = QStringLiteral("开始截图");
-    g_strPrepareTitle = QStringLiteral("Zavelo截图[") + productHost() + u']';
-    g_strPrepareHint1 = QStringLiteral("请先调整窗口将需要截图的区域显示出来，");
-    g_strPrepareHint2 = QStringLiteral("再点击截图按钮开始截图...");
-    g_strSavePanelMessage = QStringLiteral("请选择要保存到的目录");
-    ToolVisibilityMap.clear();
-    setToolVisibilityDefaults();
-    ToolImageTable.clear();
-    window->m_dicTooltips.clear();
 }
 
 QImage patternImage(int widthPx, int heightPx, qreal scale)

@@ -1,6 +1,6 @@
 #pragma once
-// The editor's process-wide state back at what the capture window's
-// construction leaves, and small helpers to render the canvas offscreen.
+// A fresh capture window and its canvas, and small helpers to render the
+// canvas offscreen.
 #include "Fixture.h"
 
 #include "canvas/CaptureView.h"
@@ -14,7 +14,6 @@ namespace zc::test {
 class EditorTest : public PlatformTest {
 protected:
     void SetUp() override;
-    CaptureWindow* window = nullptr;
     CaptureView* view = nullptr;
 };
 

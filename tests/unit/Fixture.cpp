@@ -1,6 +1,6 @@
 #include "Fixture.h"
 
-#include "editor/CaptureWindow.h"
+#include "shell/CommandServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,27 +11,18 @@ namespace zc::test {
 void PlatformTest::SetUp()
 {
     fake.install();
-    g_bServerMode = true;
-    g_llStartTime = 0;
-    g_llShowTime = 0;
-    g_dicCaptureResult = QJsonObject();
-    g_bScreenRecordPermitted = false;
-    g_strPriviledgeOK = QStringLiteral("确定");
-    g_strPriviledgeCancel = QStringLiteral("取消");
-    g_strPriviledgeTitle = QStringLiteral("打开截图权限");
-    g_strPriviledgeInfo =
-        QStringLiteral("由于macOS 10.15系统要求，请在\"系统偏好设置-安全性与隐私-屏幕录制\"勾选ZaveloCapture");
-    CaptureWindow* w = CaptureWindow::shareInstance();
-    w->hide();
-    w->m_savePanel = nullptr;
-    w->m_savePath = QString();
-    w->m_strFinishBtnName = QString();
-    w->captureWindowRect = QRectF();
-    w->rectScreen = QRectF();
+    resetEditorValues();
+    setServerResultSink(&commandServerResultSink());
+    m_window = CaptureWindow::create();
+    window = m_window.get();
+    CaptureWindow::setSharedInstance(window);
 }
 
 void PlatformTest::TearDown()
 {
+    CaptureWindow::setSharedInstance(nullptr);
+    m_window.reset();
+    setServerResultSink(nullptr);
     installPlatform(Platform{});
 }
 

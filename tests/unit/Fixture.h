@@ -1,10 +1,14 @@
 #pragma once
-// Common fixture: a fresh fake platform for every test, and the process-wide
-// values of the shell back at their start values.
+// Common fixture: a fresh fake platform for every test, every process-wide
+// value back at its start value, and a capture window of the test's own
+// (also what CaptureWindow::shareInstance() hands out during the test).
+#include "editor/CaptureWindow.h"
 #include "platform/FakePlatform.h"
 #include "shell/AppDelegate.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace zc::test {
 
@@ -13,6 +17,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
     FakePlatform fake;
+    CaptureWindow* window = nullptr;
+
+private:
+    std::unique_ptr<CaptureWindow> m_window;
 };
 
 // A file in a fresh temporary folder, removed with the folder.

@@ -45,24 +45,11 @@ protected:
         EditorTest::SetUp();
         g_bServerMode = false; // a finish or a cancel ends the (fake) process
         screen(W, H);
-        window->m_windowrctList.clear();
-        window->startLocation = QPointF();
-        window->currentLocation = QPointF();
-        window->oldRect = QRectF();
-        window->dragDirection = 0;
-        window->dragEffective = false;
-        window->m_isDraggedWhenCapturing = false;
-        window->textSizeShow = nullptr;
-        window->unsetCursor();
         view->currShape.m_penSize = 2;
         view->currShape.m_penColor = QColor::fromRgbF(1, 0, 0, 1);
     }
     void TearDown() override
     {
-        window->textView = nullptr;
-        view->textView = nullptr;
-        window->textSizeShow = nullptr;
-        window->m_savePanel = nullptr;
         delete textBox;
         delete label;
         EditorTest::TearDown();
@@ -364,7 +351,10 @@ TEST_F(InputChoosing, ClickAcceptsTheProposalAndShowsTheToolbar)
     EXPECT_FALSE(view->m_drawImagePaint) << "magnifier off";
     EXPECT_TRUE(window->m_isToolbarShow);
     EXPECT_FALSE(window->m_isColorbarShow) << "the colour bar waits for a tool";
-    EXPECT_EQ(g_nToolbarWidth, 384);
+    // The first release builds the bars: the toolbar takes the width its
+    // elements give it (highlighter and mosaic wait for a request here).
+    ASSERT_NE(window->toolGroundView, nullptr);
+    EXPECT_EQ(g_nToolbarWidth, 337);
     EXPECT_EQ(g_nToolbarHeight, 36);
     EXPECT_EQ(g_nColorbarWidth, 312);
     EXPECT_EQ(g_nColorbarHeight, 36);

@@ -112,7 +112,11 @@ TEST_F(LaunchTest, AlertTextsFromTheRequest)
     delegate.buildRequest({QStringLiteral("zc"), QStringLiteral("startfromlocal,%1,r,,0,0,0,0,0,0").arg(file)});
     EXPECT_EQ(g_strPriviledgeTitle, QString());
     EXPECT_EQ(g_strPriviledgeOK, QStringLiteral("Go"));
-    EXPECT_EQ(g_strPriviledgeCancel, QStringLiteral("取消"));
+    int count = 0;
+    const AlertText* start = alertTexts(&count);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(start[1].value, &g_strPriviledgeCancel);
+    EXPECT_EQ(g_strPriviledgeCancel, QString::fromUtf8(start[1].text)) << "not in the request: the start text";
     EXPECT_EQ(g_strPriviledgeInfo, QString()); // present, holding no text
     EXPECT_EQ(g_strPriviledgeInfo.isNull(), true);
 

@@ -2,7 +2,6 @@
 // items and host images, and values of the wrong kind.
 #include "EditorFixture.h"
 
-#include "canvas/ProductSites.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -81,27 +80,21 @@ QJsonObject snapshot(const CaptureWindow& w)
     return s;
 }
 
-const char* const kChineseTips[12][2] = {
-    {"rectangle", "矩形工具"}, {"circle", "椭圆工具"}, {"arrow", "箭头工具"}, {"brush", "画刷工具"},
-    {"glitter", "荧光笔工具"}, {"mosaic", "马赛克工具"}, {"text", "文字工具"}, {"undo", "撤销"},
-    {"save", "保存"},          {"exit", "结束截图"},   {"finish", "完成截图"}, {"finish_text", "完成"},
-};
-const char* const kEnglishTips[12] = {"Rectangle", "Circle", "Arrow", "Brush", "Glitter", "Mosaic",
-                                      "Text",      "Undo",   "Save",  "Exit",  "Finish",  "Finish"};
-
+// The default texts as the editor's table writes them.
 QStringList chineseTexts()
 {
-    return {QStringLiteral("开始截图"), QStringLiteral("Zavelo截图[") + productHost() + u']',
-            QStringLiteral("请先调整窗口将需要截图的区域显示出来，"), QStringLiteral("再点击截图按钮开始截图..."),
-            QStringLiteral("请选择要保存到的目录")};
+    QStringList texts;
+    for (const DefaultText& t : defaultTexts())
+        texts.append(t.chinese);
+    return texts;
 }
 
 QStringList englishTexts()
 {
-    return {QStringLiteral("Start Capture"), QStringLiteral("Morvane[") + productHostEnglish() + u']',
-            QStringLiteral("Please adjust the window to show the area,"),
-            QStringLiteral("then click the button to start capture..."),
-            QStringLiteral("Please select the directory to save to")};
+    QStringList texts;
+    for (const DefaultText& t : defaultTexts())
+        texts.append(t.english);
+    return texts;
 }
 
 QStringList currentTexts()
@@ -144,23 +137,20 @@ struct ParamCase {
 
 TEST_F(ParamsTest, RequestsAndTheStateTheyLeave)
 {
-    const QString domainCn = productDomain();
-    const QString domainEn = productDomainEnglish();
     const auto expectChinese = [](CaptureWindow& w) {
         EXPECT_FALSE(g_bEnglish);
         EXPECT_EQ(currentTexts(), chineseTexts());
-        for (const auto& t : kChineseTips)
-            EXPECT_EQ(w.m_dicTooltips.value(QString::fromLatin1(t[0])), QString::fromUtf8(t[1])) << t[0];
-        EXPECT_EQ(w.myView->captureParam.SetSaveName, QStringLiteral("Zavelo截图_"));
+        for (const DefaultTooltip& t : defaultTooltips())
+            EXPECT_EQ(w.m_dicTooltips.value(QString::fromLatin1(t.key)), QString::fromUtf8(t.chinese)) << t.key;
+        EXPECT_EQ(w.myView->captureParam.SetSaveName, defaultSaveName(false));
     };
     const auto expectEnglish = [&](CaptureWindow& w) {
         EXPECT_TRUE(g_bEnglish);
         EXPECT_EQ(currentTexts(), englishTexts());
-        for (int i = 0; i < 12; ++i)
-            EXPECT_EQ(w.m_dicTooltips.value(QString::fromLatin1(kChineseTips[i][0])),
-                      QString::fromLatin1(kEnglishTips[i]));
-        EXPECT_EQ(w.myView->captureParam.SetSaveName, QStringLiteral("Morvane_"));
-        EXPECT_EQ(w.myView->captureParam.SetMagnifierLogoText, QStringLiteral("Morvane-") + domainEn);
+        for (const DefaultTooltip& t : defaultTooltips())
+            EXPECT_EQ(w.m_dicTooltips.value(QString::fromLatin1(t.key)), QString::fromLatin1(t.english)) << t.key;
+        EXPECT_EQ(w.myView->captureParam.SetSaveName, defaultSaveName(true));
+        EXPECT_EQ(w.myView->captureParam.SetMagnifierLogoText, defaultMagnifierLogoText(true));
     };
     const auto tip = [](CaptureWindow& w, const char* key) { return w.m_dicTooltips.value(QString::fromLatin1(key)); };
     const auto image = [](const char* key) -> std::optional<ToolImageSources> {
@@ -180,7 +170,7 @@ TEST_F(ParamsTest, RequestsAndTheStateTheyLeave)
              EXPECT_TRUE(w.m_savePath.isNull());
              expectChinese(w);
              EXPECT_EQ(w.m_dicTooltips.size(), 12);
-             EXPECT_EQ(p.SetMagnifierLogoText, QStringLiteral(" Zavelo截图  [") + domainCn + u']');
+             EXPECT_EQ(p.SetMagnifierLogoText, defaultMagnifierLogoText(false));
              EXPECT_TRUE(g_pWatermarkText->strText.isEmpty());
              EXPECT_TRUE(IsToolEnabled(QStringLiteral("glitter")) && IsToolEnabled(QStringLiteral("mosaic")));
              // Every other field as it was.
@@ -242,10 +232,10 @@ TEST_F(ParamsTest, RequestsAndTheStateTheyLeave)
         {"SetToolbarText with 12 items, first request, Ex 1", {}, Request{{"SetToolbarText", bars(12)}, {"Ex", 1}},
          [&](CaptureWindow& w) {
              for (int i = 0; i < 12; ++i)
-                 EXPECT_EQ(tip(w, kChineseTips[i][0]), QStringLiteral("t%1").arg(i));
+                 EXPECT_EQ(tip(w, defaultTooltips()[i].key), QStringLiteral("t%1").arg(i));
              EXPECT_EQ(currentTexts(), chineseTexts()); // the five texts stay
              EXPECT_TRUE(g_bEnglish);
-             EXPECT_EQ(w.myView->captureParam.SetSaveName, QStringLiteral("Morvane_"));
+             EXPECT_EQ(w.myView->captureParam.SetSaveName, defaultSaveName(true));
          }},
         {"SetToolbarText with 12 items after an English request", {json(R"({"Ex":1})")},
          Request{{"SetToolbarText", bars(12)}},
@@ -467,17 +457,18 @@ TEST_F(ParamsTest, ValuesOfTheWrongKindCountAsAbsent)
         }
     }
 
-    const auto& p = window->myView->captureParam;
+    // Each case starts from a fresh window: ask for its record when checking.
+    const auto p = [&]() -> const CaptureParam& { return window->myView->captureParam; };
     struct Spot { Request request; std::function<void()> check; };
     const Spot spots[] = {
         {Request{{"x", 1e300}, {"y", -1e300}, {"Width", longDigits}, {"Height", QStringLiteral("-") + longDigits}},
-         [&] { EXPECT_EQ(QList<int>({p.xPos, p.yPos, p.nWidth, p.nHeight}), QList<int>({INT_MAX, INT_MIN, INT_MAX, INT_MIN})); }},
+         [&] { EXPECT_EQ(QList<int>({p().xPos, p().yPos, p().nWidth, p().nHeight}), QList<int>({INT_MAX, INT_MIN, INT_MAX, INT_MIN})); }},
         {Request{{"Transparent", true}, {"Ex", true}}, [&] {
-             EXPECT_EQ(p.Transparent, 1.0f);
+             EXPECT_EQ(p().Transparent, 1.0f);
              EXPECT_TRUE(g_bEnglish);
          }},
-        {Request{{"SetSaveName", true}}, [&] { EXPECT_EQ(p.SetSaveName, QStringLiteral("Zavelo截图_")); }},
-        {Request{{"SetSaveName", 1e300}}, [&] { EXPECT_EQ(p.SetSaveName, QStringLiteral("1e+300")); }},
+        {Request{{"SetSaveName", true}}, [&] { EXPECT_EQ(p().SetSaveName, defaultSaveName(false)); }},
+        {Request{{"SetSaveName", 1e300}}, [&] { EXPECT_EQ(p().SetSaveName, QStringLiteral("1e+300")); }},
         {Request{{"SetToolbarText", longBars}}, [&] {
              EXPECT_EQ(window->m_dicTooltips.value(QStringLiteral("extbtn6")), QString());
              EXPECT_EQ(g_strPrepareStart, QString());
@@ -486,7 +477,7 @@ TEST_F(ParamsTest, ValuesOfTheWrongKindCountAsAbsent)
          [&] { EXPECT_EQ(ToolImageTable.count("arrow"), 1u); }},
         {Request{{"more_ext_count", INT_MAX}, {"more_ext2147483646", "4,arrow|1|0|A"}},
          [&] { EXPECT_EQ(ToolImageTable.count("arrow"), 1u); }},
-        {Request{{"TrackColor", -1e300}}, [&] { EXPECT_EQ(p.TrackColor, QColor(0, 0, 0)); }},
+        {Request{{"TrackColor", -1e300}}, [&] { EXPECT_EQ(p().TrackColor, QColor(0, 0, 0)); }},
     };
     for (const Spot& s : spots) {
         SetUp();

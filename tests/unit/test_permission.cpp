@@ -15,7 +15,6 @@ WindowInfo hidden(qint64 pid, const QString& owner, bool hasSharing = true, int 
 
 class PermissionTest : public PlatformTest {
 protected:
-    CaptureWindow* window = CaptureWindow::shareInstance();
 };
 
 } // namespace

@@ -22,8 +22,8 @@ TEST_F(RecordsTest, DefaultsBeforeAnyRequest)
     for (int n : {p.CmdType, p.IsGBK, p.Pensize, p.DrawType, p.hideCurrentWindow, p.autoCaptureFlag, p.xPos, p.yPos,
                   p.nWidth, p.nHeight})
         EXPECT_EQ(n, 0);
-    EXPECT_EQ(p.SetSaveName, QStringLiteral("Zavelo截图_"));
-    EXPECT_EQ(p.SetMagnifierLogoText, QStringLiteral("Zavelo截图  [") + productDomain() + u']');
+    EXPECT_EQ(p.SetSaveName, defaultSaveName(false));
+    EXPECT_EQ(p.SetMagnifierLogoText, startMagnifierLogoText());
     for (const QString* s : {&p.SetWatermarkPictureType, &p.SetWatermarkPicturePath, &p.SetWatermarkTextType,
                              &p.SetWatermarkTextValue, &p.SetToolbarText, &p.MoreInfo, &p.strDefaultPath})
         EXPECT_TRUE(s->isNull());

@@ -15,7 +15,6 @@ namespace {
 
 class ResultTest : public PlatformTest {
 protected:
-    CaptureWindow* window = CaptureWindow::shareInstance();
     TempDir dir;
 
     // Runs the report in the one-shot mode; returns the exit status.

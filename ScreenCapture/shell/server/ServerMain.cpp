@@ -1,0 +1,89 @@
+#include "shell/server/ServerMain.h"
+
+#include "platform/Platform.h"
+#include "shell/AppDelegate.h"
+#include "shell/CommandServer.h"
+#include "shell/server/HandshakePolicy.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zc::server {
+
+static int s_signalPipe[2] = {-1, -1};
+
+static void onStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(s_signalPipe[1], &byte, 1);
+}
+
+int runServerMode(AppDelegate& delegate, const ServerOptions& options)
+{
+    platform().focus->onResignActive([&delegate] { delegate.onKillFocusEvent(); });
+    g_llStartTime = GetCurrentTimeMillis();
+    g_appDelegate = &delegate;
+    g_dicCaptureResult = QJsonObject();
+    g_bServerMode = true;
+    s_http_port = options.firstPort;
+    s_https_port = options.secondPort;
+
+    if (!isLoopbackAddress(options.listenAddress.toStdString())) {
+        const QString warning = QStringLiteral(
+            "warning: listening on %1, which is not a loopback address: anyone who can reach these ports "
+            "can capture this screen")
+                                    .arg(options.listenAddress);
+        sysLog(warning);
+    }
+
+    // SIGINT and SIGTERM reach the event loop through a pipe, as a signal
+    // handler may do little more than write.
+    if (::pipe2(s_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("pipe");
+        return 1;
+    }
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A client gone in the middle of a write is an error code, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    CommandServer::Config config;
+    config.listenAddress = options.listenAddress;
+    config.allowedOrigins = options.allowedOrigins;
+    CommandServer server(config);
+
+    QSocketNotifier notifier(s_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        char drain[16];
+        while (::read(s_signalPipe[0], drain, sizeof drain) > 0) {
+        }
+        notifier.setEnabled(false);
+        // No capture window stays on the screen while the clients go.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->hide();
+        server.stop();
+        sysLog(QStringLiteral("server stopped"));
+        QCoreApplication::quit();
+    });
+
+    if (!server.start()) {
+        std::fprintf(stderr, "ZaveloCapture: no port to listen on, the server ends\n");
+        return 1;
+    }
+    const int status = QApplication::exec();
+    server.stop();
+    g_bServerMode = false;
+    return status;
+}
+
+} // namespace zc::server

@@ -1,0 +1,61 @@
+#pragma once
+// One client connection: the HTTP upgrade (with the Origin and Host checks),
+// then WebSocket messages in, and text frames out through a queue, as a
+// WebSocket stream allows one write in flight. Used on its listener's
+// thread only.
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zc::server {
+
+class Listener;
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(boost::asio::ip::tcp::socket&& socket, Listener& listener, std::uint64_t id);
+    ~Session();
+
+    void start();
+    // Queues one text frame; sent once the frames before it are out.
+    void send(std::shared_ptr<const std::string> message);
+    void send(std::string_view message) { send(std::make_shared<const std::string>(message)); }
+    // Closes with 1001 ("going away"), dropping what is still queued.
+    void closeGoingAway();
+
+    std::uint64_t id() const { return m_id; }
+    Listener& listener() { return m_listener; }
+
+private:
+    void onRequestRead(boost::beast::error_code ec);
+    void refuse(boost::beast::http::status status, const char* why);
+    void onAccepted(boost::beast::error_code ec);
+    void readNext();
+    void onRead(boost::beast::error_code ec);
+    void writeNext();
+    void onWritten(boost::beast::error_code ec);
+    void closed();
+    void dropSocket();
+
+    using Stream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+    Stream m_ws;
+    Listener& m_listener;
+    const std::uint64_t m_id;
+    boost::beast::flat_buffer m_buffer;
+    std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> m_parser;
+    std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> m_refusal;
+    std::deque<std::shared_ptr<const std::string>> m_queue;
+    bool m_open = false;       // the handshake is complete
+    bool m_closing = false;    // our close is under way
+    bool m_readPaused = false; // too much queued for a client that doesn't read
+    bool m_closedReported = false;
+};
+
+} // namespace zc::server

@@ -19,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -81,6 +82,11 @@ public:
     QImage screenShot();
     void captureAppScreen();
     QRectF clipWindowRect(const QRectF& rect) const;
+    // The request rectangle of the first automatic mode (origin at the top
+    // left of a W x H screen) as the part of it on the screen, in window
+    // coordinates; none when its size is negative or no point of it is on
+    // the screen. A zero width or height stays zero.
+    static std::optional<QRectF> requestRegion(const CaptureParam& param, qreal W, qreal H);
     QRectF currentRect() const;
     void generateCurrentImage(bool mosaicOnly);
     QImage generateMosaicImage(const QImage& image, int blockLevel) const;

@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace zc {
 
 void CaptureWindow::onOK() { finishWithButton("finish"); }
@@ -36,21 +38,34 @@ QByteArray CaptureWindow::renderRegion()
     // Watermarks are drawn into the working image here once they exist; the
     // build draws none.
 
-    // A region thinner than a point still gives an image.
+    // A region thinner than a point still gives an image. The top edge
+    // stays where the region was chosen: a zero-height region at top-left
+    // row y gives row y (not the row above it), unless it lies on the
+    // screen's bottom edge.
     if (truncInt(r.width()) == 0)
         r.setWidth(1.0);
-    if (truncInt(r.height()) == 0)
+    if (truncInt(r.height()) == 0) {
+        const qreal top = r.y() + r.height();
         r.setHeight(1.0);
+        if (top - 1.0 >= 0)
+            r.moveTop(top - 1.0);
+    }
 
     const QImage& image = myView->currentImage;
     const qreal s = image.devicePixelRatio();
     const qreal H = image.deviceIndependentSize().height();
-    // The region at the image's full pixel resolution.
+    // The region at the image's full pixel resolution, in doubles and held
+    // to the image: pixels outside the captured screen do not exist.
     const QRectF topLeft = flipRect(r, H);
-    const QRect pixels(qRound(topLeft.x() * s), qRound(topLeft.y() * s), qRound(topLeft.width() * s),
-                       qRound(topLeft.height() * s));
+    const QRectF wanted(topLeft.x() * s, topLeft.y() * s, topLeft.width() * s, topLeft.height() * s);
+    const QRectF inside = wanted.intersected(QRectF(image.rect()));
+    if (image.isNull() || inside.isEmpty())
+        return QByteArray();
+    const QRect pixels(qRound(inside.x()), qRound(inside.y()), std::max(1, qRound(inside.width())),
+                       std::max(1, qRound(inside.height())));
     // The whole screen needs no copy of its pixels.
-    const QImage region = pixels == image.rect() ? image : image.copy(pixels);
+    const QImage region = pixels == image.rect() ? image : image.copy(pixels.intersected(image.rect()));
+    // Empty when the encoder fails.
     return encodeJpeg(region, 100); // best quality
 }
 
@@ -70,6 +85,15 @@ void CaptureWindow::onRealOK()
     if (textView && textView->isVisible())
         appendText();
     const QByteArray jpeg = renderRegion();
+    if (jpeg.isEmpty()) {
+        // No image: the clipboard keeps what it held, and the host hears of
+        // a cancel, never of a finished capture without its picture.
+        sysLog(QStringLiteral("no image: the region could not be rendered"));
+        stopTimer();
+        hide();
+        NoticeCaptureResult(kResultCancelled);
+        return;
+    }
     g_strCaptureContent = jpeg.toBase64();
     platform().clipboard->clearContents();
     platform().clipboard->writeImage(jpeg);
@@ -105,6 +129,13 @@ void CaptureWindow::onSave()
 
     const QByteArray jpeg = renderRegion();
     hide();
+    if (jpeg.isEmpty()) {
+        sysLog(QStringLiteral("no image: the region could not be rendered"));
+        m_savePanel = nullptr;
+        panel->deleteLater();
+        NoticeCaptureResult(kResultCancelled);
+        return;
+    }
     panel->beginWithCompletionHandler([this, panel, jpeg](int result, QString path) {
         if (result == 1) {
             g_strCaptureContent = jpeg.toBase64();

@@ -16,6 +16,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -66,7 +67,7 @@ void CaptureWindow::doCapture()
         return;
     }
     m_windowrctList.clear();
-    const QList<WindowInfo> windows = platform().windowList->onScreenWindows();
+    const QList<WindowInfo> windows = platform().windowList->onScreenWindows(WindowDetail::LayerAndBounds);
     for (const WindowInfo& w : windows)
         if (w.layer == 0)
             m_windowrctList.append(w.bounds);
@@ -97,8 +98,18 @@ void CaptureWindow::doCaptureInner()
     const qreal W = rectScreen.width(), H = rectScreen.height();
     if (param.autoCaptureFlag == 1 || param.autoCaptureFlag == 2) {
         captureWindowRect = QRectF(0, 0, W, H);
-        if (param.autoCaptureFlag == 1)
-            captureWindowRect = QRectF(param.xPos, H - param.yPos - param.nHeight, param.nWidth, param.nHeight);
+        if (param.autoCaptureFlag == 1) {
+            const std::optional<QRectF> region = requestRegion(param, W, H);
+            if (!region) {
+                // A negative size, or no point of the screen: there is
+                // nothing to capture, and nothing is reported as finished.
+                sysLog(QStringLiteral("no image: the requested rectangle holds no point of the screen"));
+                captureWindowRect = QRectF(0, H, 0, 0); // reported as (0, 0, 0, 0)
+                NoticeCaptureResult(kResultCancelled);
+                return;
+            }
+            captureWindowRect = *region;
+        }
         myView->setDrawDragPoints(true);
         myView->setImagePaint(currentLocation, false);
         myView->setDrawImageRect(captureWindowRect);
@@ -119,6 +130,21 @@ void CaptureWindow::doCaptureInner()
     m_timer->setInterval(100);
     connect(m_timer, &QTimer::timeout, this, &CaptureWindow::onTimer);
     m_timer->start();
+}
+
+std::optional<QRectF> CaptureWindow::requestRegion(const CaptureParam& param, qreal W, qreal H)
+{
+    if (param.nWidth < 0 || param.nHeight < 0)
+        return std::nullopt;
+    // In doubles, where no int sum can overflow; the request's origin is the
+    // screen's top left.
+    const double left = param.xPos, top = param.yPos;
+    const double right = left + param.nWidth, bottom = top + param.nHeight;
+    const double x0 = std::max(left, 0.0), x1 = std::min(right, double(W));
+    const double y0 = std::max(top, 0.0), y1 = std::min(bottom, double(H));
+    if (x0 > x1 || y0 > y1 || x0 >= W || y0 >= H)
+        return std::nullopt;
+    return QRectF(x0, H - y1, x1 - x0, y1 - y0);
 }
 
 void CaptureWindow::onTimer()

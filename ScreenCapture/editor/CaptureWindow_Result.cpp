@@ -3,6 +3,7 @@
 #include "editor/CaptureWindow.h"
 
 #include "platform/Files.h"
+#include "platform/Geometry.h"
 #include "platform/Platform.h"
 #include "canvas/EditorConstants.h"
 #include "editor/LaunchValues.h"
@@ -19,10 +20,11 @@ void CaptureWindow::NoticeCaptureResult(int code)
     const QRectF& r = captureWindowRect;
     const qreal h = rectScreen.height();
     result[QStringLiteral("Type")] = code;
-    result[QStringLiteral("x")] = int(r.x());
-    result[QStringLiteral("y")] = int(h - int(r.y()) - r.height());
-    result[QStringLiteral("Width")] = int(r.width());
-    result[QStringLiteral("Height")] = int(r.height());
+    // Held to the int range: no conversion is out of reach.
+    result[QStringLiteral("x")] = truncInt(r.x());
+    result[QStringLiteral("y")] = truncInt(h - truncInt(r.y()) - r.height());
+    result[QStringLiteral("Width")] = truncInt(r.width());
+    result[QStringLiteral("Height")] = truncInt(r.height());
     result[QStringLiteral("Info")] = QString();
     if (code != kResultFinished)
         m_strFinishBtnName = QString();

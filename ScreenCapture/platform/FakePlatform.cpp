@@ -21,6 +21,24 @@ void FakePlatform::install()
     installPlatform(p);
 }
 
+QList<WindowInfo> FakePlatform::onScreenWindows(WindowDetail detail)
+{
+    ++windowListReads;
+    windowListDetails << detail;
+    if (detail == WindowDetail::Full)
+        return windows;
+    // What a read without descriptions gives: no name, sharing state or owner.
+    QList<WindowInfo> out;
+    for (const WindowInfo& w : windows) {
+        WindowInfo bare;
+        bare.windowNumber = w.windowNumber;
+        bare.layer = w.layer;
+        bare.bounds = w.bounds;
+        out << bare;
+    }
+    return out;
+}
+
 QImage FakePlatform::capture(const QRectF& r)
 {
     captures << r;

@@ -23,6 +23,7 @@ public:
     // What the test sets.
     QList<ScreenInfo> screenList{ScreenInfo{QRectF(0, 0, 1440, 900), 1.0}};
     QPointF mouse{100, 100};
+    QPoint primaryQtOrigin; // where Qt's global coordinates put the primary screen's top left
     QList<WindowInfo> windows;
     QImage screenImage; // global top-left points, scaled by the screen's backing scale
     int alertAnswer = FirstButtonReturn;
@@ -34,6 +35,7 @@ public:
     QStringList urlsOpened;
     int screenRecordingSettingsOpened = 0;
     int windowListReads = 0;
+    QList<WindowDetail> windowListDetails; // what each read asked for
     QList<QRectF> captures;
     std::function<void()> resignActive;
     std::function<void()> globalMouseDown;
@@ -45,7 +47,8 @@ public:
 
     QList<ScreenInfo> screens() override { return screenList; }
     QPointF mouseLocation() override { return mouse; }
-    QList<WindowInfo> onScreenWindows() override { ++windowListReads; return windows; }
+    QList<WindowInfo> onScreenWindows(WindowDetail detail = WindowDetail::Full) override;
+    QPoint primaryOrigin() override { return primaryQtOrigin; }
     qsizetype onScreenWindowCount() override { return windows.size(); }
     QImage capture(const QRectF& globalTopLeftPoints) override;
     void write(const QString& line) override { logLines << line; }

@@ -1,10 +1,13 @@
 #include "platform/JpegEncoder.h"
 
+#include <cstdio> // before libjpeg's headers, which need FILE
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <csetjmp>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -12,32 +15,115 @@ namespace zc {
 
 namespace {
 
-// 4:2:0 sampling: an MCU is 16 rows high.
-constexpr int kMcuRows = 16;
+// 4:4:4 sampling: an MCU is 8 rows high.
+constexpr int kMcuRows = 8;
 
-struct Output {
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    ~Output() { free(data); }
+// libjpeg reports an error by calling error_exit, which must not return; the
+// default one ends the process. Ours jumps back into the encoding that failed
+// (each encoding, so each strip's thread, has its own), keeping the message.
+struct ErrorTrap {
+    jpeg_error_mgr mgr;
+    std::jmp_buf back;
+    char message[JMSG_LENGTH_MAX];
 };
 
+[[noreturn]] void trapError(j_common_ptr cinfo)
+{
+    ErrorTrap* trap = reinterpret_cast<ErrorTrap*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, trap->message);
+    std::longjmp(trap->back, 1);
+}
+
+void keepQuiet(j_common_ptr) {}
+
+// The encoded bytes, in memory we own: nothing in it dangles when libjpeg
+// gives up half-way.
+struct Output {
+    jpeg_destination_mgr mgr;
+    std::vector<unsigned char> bytes;
+    bool outOfMemory = false;
+};
+
+Output* outputOf(j_compress_ptr cinfo) { return reinterpret_cast<Output*>(cinfo->dest); }
+
+bool grow(Output* out, size_t size)
+{
+    try {
+        out->bytes.resize(size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        out->outOfMemory = true;
+        return false;
+    }
+}
+
+void failForMemory(j_compress_ptr cinfo)
+{
+    cinfo->err->msg_code = JERR_OUT_OF_MEMORY;
+    cinfo->err->msg_parm.i[0] = 0;
+    (*cinfo->err->error_exit)(reinterpret_cast<j_common_ptr>(cinfo));
+}
+
+void initOutput(j_compress_ptr cinfo)
+{
+    Output* out = outputOf(cinfo);
+    if (!grow(out, 64 * 1024))
+        failForMemory(cinfo);
+    out->mgr.next_output_byte = out->bytes.data();
+    out->mgr.free_in_buffer = out->bytes.size();
+}
+
+// Called with the buffer full: all of it holds output.
+boolean growOutput(j_compress_ptr cinfo)
+{
+    Output* out = outputOf(cinfo);
+    const size_t used = out->bytes.size();
+    if (!grow(out, used * 2))
+        failForMemory(cinfo);
+    out->mgr.next_output_byte = out->bytes.data() + used;
+    out->mgr.free_in_buffer = out->bytes.size() - used;
+    return TRUE;
+}
+
+void finishOutput(j_compress_ptr cinfo)
+{
+    Output* out = outputOf(cinfo);
+    out->bytes.resize(out->bytes.size() - out->mgr.free_in_buffer);
+}
+
 // Encodes `rows` rows of `image` from `firstRow` as a complete JPEG of that
-// height; false when libjpeg fails.
-bool encodeRows(const QImage& image, int firstRow, int rows, int quality, int restartRows, Output* out)
+// height; false (with libjpeg's message) when libjpeg fails.
+bool encodeRows(const QImage& image, int firstRow, int rows, int quality, int restartRows, Output* out,
+                QString* error)
 {
     jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    // Errors inside libjpeg end in error_exit; an image we made ourselves in
-    // a known format gives none, so the default handler is kept.
+    ErrorTrap trap;
+    cinfo.err = jpeg_std_error(&trap.mgr);
+    trap.mgr.error_exit = trapError;
+    trap.mgr.output_message = keepQuiet;
+    trap.message[0] = 0;
+    out->mgr.init_destination = initOutput;
+    out->mgr.empty_output_buffer = growOutput;
+    out->mgr.term_destination = finishOutput;
+    // Only libjpeg's C frames lie between here and the jump back: no
+    // destructor of ours is skipped.
+    if (setjmp(trap.back)) {
+        jpeg_destroy_compress(&cinfo);
+        out->bytes.clear();
+        if (error)
+            *error = QString::fromLatin1(trap.message);
+        return false;
+    }
     jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &out->data, &out->size);
+    cinfo.dest = &out->mgr;
     cinfo.image_width = JDIMENSION(image.width());
     cinfo.image_height = JDIMENSION(rows);
     cinfo.input_components = 4;
     cinfo.in_color_space = JCS_EXT_BGRX; // QImage::Format_RGB32 in memory order
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    for (int c = 0; c < cinfo.num_components; ++c)
+        cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
     cinfo.restart_in_rows = restartRows;
     cinfo.density_unit = 1; // dots per inch
     cinfo.X_density = cinfo.Y_density = 96;
@@ -48,7 +134,7 @@ bool encodeRows(const QImage& image, int firstRow, int rows, int quality, int re
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    return out->size > 4;
+    return out->bytes.size() > 4;
 }
 
 // Length of the header of a JPEG up to the end of its start-of-scan
@@ -68,22 +154,34 @@ size_t headerLength(const unsigned char* d, size_t n, size_t* heightOffset)
     return 0;
 }
 
-} // namespace
-
-QByteArray encodeJpegSerial(const QImage& source, int quality, int restartRows)
+QByteArray failed(QString* error, const char* why)
 {
-    const QImage image = source.convertToFormat(QImage::Format_RGB32);
-    Output out;
-    if (image.isNull() || !encodeRows(image, 0, image.height(), quality, restartRows, &out))
-        return QByteArray();
-    return QByteArray(reinterpret_cast<const char*>(out.data), qsizetype(out.size));
+    if (error)
+        *error = QString::fromLatin1(why);
+    return QByteArray();
 }
 
-QByteArray encodeJpeg(const QImage& source, int quality, int strips)
+} // namespace
+
+QByteArray encodeJpegSerial(const QImage& source, int quality, int restartRows, QString* error)
 {
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
     if (image.isNull())
+        return failed(error, "no image");
+    Output out;
+    if (!encodeRows(image, 0, image.height(), quality, restartRows, &out, error))
         return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(out.bytes.data()), qsizetype(out.bytes.size()));
+}
+
+QByteArray encodeJpeg(const QImage& source, int quality, int strips, QString* error)
+{
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return failed(error, "no image");
+    // Each strip alone would fit, but the joined frame could not say its height.
+    if (image.height() > kJpegMaxDimension)
+        return failed(error, "image too tall for JPEG");
     const int mcuRows = (image.height() + kMcuRows - 1) / kMcuRows;
     if (strips <= 0) {
         // A strip of fewer than a quarter megapixel isn't worth a thread.
@@ -92,47 +190,59 @@ QByteArray encodeJpeg(const QImage& source, int quality, int strips)
     }
     strips = std::clamp(strips, 1, mcuRows);
     if (strips == 1)
-        return encodeJpegSerial(image, quality, 0);
+        return encodeJpegSerial(image, quality, 0, error);
 
     // Every strip but the last has the same number of MCU rows: that is the
     // restart interval of the joined image.
     const int stripMcuRows = (mcuRows + strips - 1) / strips;
     strips = (mcuRows + stripMcuRows - 1) / stripMcuRows;
-    std::vector<Output> parts(static_cast<size_t>(strips) + 0);
-    std::vector<std::thread> workers;
+    std::vector<Output> parts(static_cast<size_t>(strips));
+    std::vector<QString> errors(static_cast<size_t>(strips));
     std::vector<char> ok(size_t(strips), 0);
+    std::vector<std::thread> workers;
     for (int s = 0; s < strips; ++s) {
         const int first = s * stripMcuRows * kMcuRows;
         const int rows = std::min(image.height() - first, stripMcuRows * kMcuRows);
-        workers.emplace_back([&, s, first, rows] {
-            ok[size_t(s)] = encodeRows(image, first, rows, quality, stripMcuRows, &parts[size_t(s)]);
-        });
+        auto encodeStrip = [&, s, first, rows] {
+            ok[size_t(s)] = encodeRows(image, first, rows, quality, stripMcuRows, &parts[size_t(s)], &errors[size_t(s)]);
+        };
+        try {
+            workers.emplace_back(encodeStrip);
+        } catch (const std::system_error&) {
+            encodeStrip(); // no thread to spare: this one does the strip
+        }
     }
     for (std::thread& t : workers)
         t.join();
-    if (std::find(ok.begin(), ok.end(), 0) != ok.end())
-        return QByteArray();
+    for (int s = 0; s < strips; ++s) {
+        if (!ok[size_t(s)]) {
+            if (error)
+                *error = errors[size_t(s)];
+            return QByteArray();
+        }
+    }
 
     // The first strip's header with the whole image's height, then each
     // strip's entropy-coded data, a restart marker between two strips.
     size_t heightOffset = 0;
-    const size_t head = headerLength(parts[0].data, parts[0].size, &heightOffset);
+    const std::vector<unsigned char>& firstPart = parts[0].bytes;
+    const size_t head = headerLength(firstPart.data(), firstPart.size(), &heightOffset);
     if (head == 0 || heightOffset == 0)
-        return QByteArray();
-    QByteArray jpeg(reinterpret_cast<const char*>(parts[0].data), qsizetype(head));
+        return failed(error, "malformed strip");
+    QByteArray jpeg(reinterpret_cast<const char*>(firstPart.data()), qsizetype(head));
     jpeg[qsizetype(heightOffset)] = char((image.height() >> 8) & 0xFF);
     jpeg[qsizetype(heightOffset) + 1] = char(image.height() & 0xFF);
     for (int s = 0; s < strips; ++s) {
-        const Output& p = parts[size_t(s)];
+        const std::vector<unsigned char>& p = parts[size_t(s)].bytes;
         size_t unused = 0;
-        const size_t h = s == 0 ? head : headerLength(p.data, p.size, &unused);
-        if (h == 0 || p.size < h + 2)
-            return QByteArray();
+        const size_t h = s == 0 ? head : headerLength(p.data(), p.size(), &unused);
+        if (h == 0 || p.size() < h + 2)
+            return failed(error, "malformed strip");
         if (s > 0) {
             jpeg.append(char(0xFF));
             jpeg.append(char(0xD0 + (s - 1) % 8));
         }
-        jpeg.append(reinterpret_cast<const char*>(p.data + h), qsizetype(p.size - h - 2)); // without EOI
+        jpeg.append(reinterpret_cast<const char*>(p.data() + h), qsizetype(p.size() - h - 2)); // without EOI
     }
     jpeg.append(char(0xFF));
     jpeg.append(char(0xD9));

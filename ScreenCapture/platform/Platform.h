@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -41,13 +42,23 @@ public:
     // In the platform's order; the first is the primary screen (at 0, 0).
     virtual QList<ScreenInfo> screens() = 0;
     virtual QPointF mouseLocation() = 0;
+    // Where the primary screen's top left lies in Qt's global coordinates,
+    // which need not start at the primary screen.
+    virtual QPoint primaryOrigin() { return QPoint(); }
+};
+
+// How much of each window's description a read of the window list needs.
+enum class WindowDetail {
+    Full,           // every field
+    LayerAndBounds, // the number, layer and bounds only; no name, sharing state or owner
 };
 
 class WindowList {
 public:
     virtual ~WindowList() = default;
-    // On-screen windows, front to back.
-    virtual QList<WindowInfo> onScreenWindows() = 0;
+    // On-screen windows, front to back, without desktop elements (the
+    // desktop's own background window).
+    virtual QList<WindowInfo> onScreenWindows(WindowDetail detail = WindowDetail::Full) = 0;
     // How many there are, without reading their descriptions.
     virtual qsizetype onScreenWindowCount() { return onScreenWindows().size(); }
 };

@@ -15,16 +15,21 @@ qreal primaryScreenHeight()
     return screens.isEmpty() ? 0 : screens.first().frame.height();
 }
 
+static QPoint primaryOrigin()
+{
+    return platform().screens ? platform().screens->primaryOrigin() : QPoint();
+}
+
 QRect qtGeometryForFrame(const QRectF& r)
 {
-    const QRectF g = flipRect(r, primaryScreenHeight());
+    const QRectF g = flipRect(r, primaryScreenHeight()).translated(primaryOrigin());
     const int left = qRound(g.left()), top = qRound(g.top());
     return QRect(left, top, qRound(g.left() + g.width()) - left, qRound(g.top() + g.height()) - top);
 }
 
 QRectF frameFromQtGeometry(const QRect& g)
 {
-    return flipRect(QRectF(g), primaryScreenHeight());
+    return flipRect(QRectF(g.translated(-primaryOrigin())), primaryScreenHeight());
 }
 
 QRectF windowFrame(const QWidget* window)

@@ -14,8 +14,9 @@ namespace zc {
 qreal primaryScreenHeight();
 
 // Qt's global geometry of a frame in global bottom-left coordinates, and
-// back. Every window placement goes through here: each edge lands on the
-// nearest pixel, so frames that share an edge still share it.
+// back: flipped with the primary screen's height and moved to where Qt has
+// the primary screen. Every window placement goes through here: each edge
+// lands on the nearest pixel, so frames that share an edge still share it.
 QRect qtGeometryForFrame(const QRectF& globalBottomLeft);
 QRectF frameFromQtGeometry(const QRect& qtGeometry);
 

@@ -10,14 +10,18 @@ namespace zc {
 QList<QScreen*> orderedScreens()
 {
     QList<QScreen*> list = QGuiApplication::screens();
+    // The desktop's primary screen (RandR's) holds the origin of the
+    // editor's global coordinates, wherever it lies on the root.
     QScreen* primary = QGuiApplication::primaryScreen();
-    // A screen at the root's origin leads, as the editor expects the screen
-    // at (0, 0) first; without one, the desktop's primary screen leads.
-    for (QScreen* s : list)
-        if (s->geometry().topLeft() == QPoint(0, 0)) { primary = s; break; }
     if (primary && list.removeOne(primary))
         list.prepend(primary);
     return list;
+}
+
+QPoint primaryQtOrigin()
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->geometry().topLeft() : QPoint();
 }
 
 QScreen* screenAtQtPoint(const QPointF& p)
@@ -73,6 +77,11 @@ QPointF X11Screens::mouseLocation()
         return pos;
     const QRect p = list.first()->geometry();
     return QPointF(pos.x() - p.x(), (p.y() + p.height()) - pos.y());
+}
+
+QPoint X11Screens::primaryOrigin()
+{
+    return primaryQtOrigin();
 }
 
 } // namespace zc

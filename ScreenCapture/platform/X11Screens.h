@@ -13,8 +13,11 @@ class QScreen;
 
 namespace zc {
 
-// Qt's screens, the primary first.
+// Qt's screens, the desktop's primary screen first.
 QList<QScreen*> orderedScreens();
+
+// Where the primary screen's top left lies in Qt's global coordinates.
+QPoint primaryQtOrigin();
 
 // The screen holding a point of Qt's global coordinates (the primary when
 // none does).
@@ -28,6 +31,7 @@ class X11Screens : public Screens {
 public:
     QList<ScreenInfo> screens() override;
     QPointF mouseLocation() override;
+    QPoint primaryOrigin() override;
 };
 
 } // namespace zc

@@ -77,10 +77,13 @@ QImage X11Screenshooter::capture(const QRectF& r)
     xcb_connection_t* c = qtConnection();
     if (!c || r.isEmpty())
         return QImage();
-    QScreen* s = screenAtQtPoint(r.center());
+    // Global points have their origin at the primary screen's top left;
+    // the root's pixels start wherever the root does.
+    const QRectF q = r.translated(primaryQtOrigin());
+    QScreen* s = screenAtQtPoint(q.center());
     const qreal dpr = s ? s->devicePixelRatio() : 1.0;
     const QPointF o = s ? QPointF(s->geometry().topLeft()) : QPointF();
-    const QPointF tl = o + (r.topLeft() - o) * dpr;
+    const QPointF tl = o + (q.topLeft() - o) * dpr;
     const int x = qRound(tl.x()), y = qRound(tl.y());
     const int w = qRound(r.width() * dpr), h = qRound(r.height() * dpr);
     QImage img = hasShm(c) ? grabShm(c, x, y, w, h) : grabPlain(c, x, y, w, h);

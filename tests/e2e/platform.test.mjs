@@ -4,7 +4,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { BIN, startX, stopX, sampleWindows, xdotool } from './lib.mjs';
+import { spawn } from 'node:child_process';
+import { BIN, startX, stopX, sampleWindows, xdotool, waitFor } from './lib.mjs';
 
 const PROBE = join(BIN, 'zc_probe');
 const probe = (x, args = [], env = {}) =>
@@ -60,6 +61,74 @@ test('scale 2: points in, full pixel resolution out', async () => {
     assert.deepEqual(seen.screens, [{ frame: [0, 0, 960, 540], scale: 2 }]);
     assert.deepEqual([seen.grab.width, seen.grab.height, seen.grab.scale], [100, 100, 2]);
     assert.equal(seen.grab.topLeft, '#ff00ff'); // point (100,100) is pixel (200,200)
+  } finally {
+    await stopX(x);
+  }
+});
+
+// Global coordinates start at the primary screen's top left wherever it lies
+// on the root: screens, pointer, window bounds and the grab all agree.
+const OFFSET_CASES = [
+  {
+    name: 'the primary offset vertically',
+    screen: { width: 3360, height: 1080, monitors: [{ x: 0, y: 180, w: 1440, h: 900 }, { x: 1440, y: 0, w: 1920, h: 1080 }] },
+    window: { x: 100, y: 280, w: 200, h: 100 }, pointer: [150, 330],
+    screens: [[0, 0, 1440, 900], [1440, 0, 1920, 1080]], mouse: [150, 750], bounds: [100, 100, 200, 100],
+  },
+  {
+    name: 'the primary not the leftmost',
+    screen: { width: 3200, height: 1080, monitors: [{ x: 1280, y: 0, w: 1920, h: 1080 }, { x: 0, y: 0, w: 1280, h: 1024 }] },
+    window: { x: 100, y: 100, w: 200, h: 100 }, pointer: [150, 150],
+    screens: [[0, 0, 1920, 1080], [-1280, 56, 1280, 1024]], mouse: [-1130, 930], bounds: [-1180, 100, 200, 100],
+  },
+];
+
+test('no monitor at the root origin: everything from the primary screen', async (t) => {
+  for (const k of OFFSET_CASES) {
+    await t.test(k.name, async () => {
+      const x = await startX(k.screen);
+      try {
+        const [id] = await sampleWindows(x, [{ ...k.window, color: '#00ffff', title: 'offset' }]);
+        xdotool(x, 'mousemove', ...k.pointer);
+        const [bx, by] = k.bounds;
+        const seen = probe(x, ['--grab', `${bx + 90},${by + 40},20,20`]);
+        assert.deepEqual(seen.screens.map((s) => s.frame), k.screens);
+        assert.deepEqual(seen.mouse, k.mouse);
+        assert.deepEqual(seen.windows.find((w) => w.id === id).bounds, k.bounds);
+        assert.equal(seen.grab.centre, '#00ffff');
+      } finally {
+        await stopX(x);
+      }
+    });
+  }
+});
+
+// Windows of the desktop's own kinds, made as desktops, panels and GTK's
+// client-side decorations make them.
+test('window types and client-side decorations', async () => {
+  const x = await startX({ width: 1440, height: 900 });
+  try {
+    const proc = spawn(join(BIN, 'zc_typedwin'), [
+      '0,0,1440,900,DESKTOP,#204060', '0,860,1440,40,DOCK,#00ff00', '200,0,300,30,UTILITY,#ffffff',
+      '400,400,100,100,POPUP_MENU,#ffffff', '100,100,300,200,NORMAL,#ff0000,20:20:10:30,#303030',
+      '800,100,200,200,DIALOG,#0000ff', '600,600,50,50,-,#0000ff',
+    ], { env: x.env, stdio: ['ignore', 'pipe', 'ignore'] });
+    x.pids.push(proc.pid);
+    let out = '';
+    proc.stdout.on('data', (d) => { out += d; });
+    await waitFor(() => out.includes('\n'), 10000, 'typed windows');
+    const ids = out.trim().split(' ').slice(1).map(Number);
+    const seen = probe(x).windows;
+    const of = (i) => seen.find((w) => w.id === ids[i]);
+    assert.equal(of(0), undefined, 'the desktop is left out');
+    assert.deepEqual([1, 2, 3, 4, 5, 6].map((i) => [of(i).layer, of(i).bounds]), [
+      [20, [0, 860, 1440, 40]],
+      [19, [200, 0, 300, 30]],
+      [101, [400, 400, 100, 100]],
+      [0, [120, 110, 260, 160]],
+      [0, [800, 100, 200, 200]],
+      [0, [600, 600, 50, 50]],
+    ]);
   } finally {
     await stopX(x);
   }

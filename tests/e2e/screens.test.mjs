@@ -5,7 +5,7 @@
 // 2 (the result in points, the image in pixels).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { join } from 'node:path';
 import {
   BIN, startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, waitLog, withTimeout, readJson,
@@ -228,3 +228,160 @@ test('a scale of 2: the result in points, the image in pixels', async (t) => {
     }
   });
 });
+
+// --- No monitor at the root's origin ---------------------------------------------
+
+// Windows of the desktop's own kinds (zc_typedwin); resolves with their ids.
+async function typedWindows(x, specs) {
+  const proc = spawn(join(BIN, 'zc_typedwin'), specs, { env: x.env, stdio: ['ignore', 'pipe', 'ignore'] });
+  x.pids.push(proc.pid);
+  let out = '';
+  proc.stdout.on('data', (d) => { out += d; });
+  await waitFor(() => out.includes('\n'), 10000, 'typed windows');
+  return out.trim().split(' ').slice(1).map(Number);
+}
+
+// An automatic capture (`flag` 1 or 2, `rect` for 1) with the pointer at
+// `pointer`: the result and the pasted image's pixels.
+async function autoCapture(x, dir, pointer, { flag, rect = [0, 0, 0, 0] }, pixels) {
+  const result = join(dir, `auto-${Math.random()}.json`);
+  xdotool(x, 'mousemove', ...pointer);
+  const [rx, ry, rw, rh] = rect;
+  const run = runCapture(x, [launchArg({ result, flag, x: rx, y: ry, w: rw, h: rh })]);
+  const { code } = await withTimeout(run.done, 10000, 'the automatic capture to end');
+  const r = readJson(result);
+  return { code, type: r.Type, region: [r.x, r.y, r.Width, r.Height], image: pastedImage(x, dir, pixels) };
+}
+
+// Each layout: the monitors (X places, the first is the desktop's primary
+// screen), sample windows, and captures in it: interactive ones (the
+// pointer's start, the window's X geometry, a click at X `at` over a window
+// whose proposal is taken, logged in window points) and automatic ones
+// (`auto`); each with the region of the result and pixels of the image.
+const GREY = [0x20, 0x40, 0x60];
+const OFFSET_LAYOUTS = [
+  {
+    // A laptop beside a taller screen, bottoms aligned: the primary starts
+    // 180 rows down the root.
+    name: 'the primary offset vertically',
+    screen: { width: 3360, height: 1080, monitors: [{ x: 0, y: 180, w: 1440, h: 900 }, { x: 1440, y: 0, w: 1920, h: 1080 }] },
+    windows: [
+      { x: 0, y: 180, w: 200, h: 100, color: '#00ff00', title: 'primary-top' },
+      { x: 0, y: 1000, w: 300, h: 80, color: '#0000ff', title: 'primary-bottom' },
+      { x: 500, y: 500, w: 300, h: 200, color: '#ff0000', title: 'primary-middle' },
+      { x: 2000, y: 100, w: 200, h: 200, color: '#0000ff', title: 'second' },
+    ],
+    captures: [
+      {
+        name: 'the whole primary screen, automatically', start: [700, 300], auto: { flag: 2 },
+        region: [0, 0, 1440, 900], size: [1440, 900],
+        pixels: [[[10, 10], GREEN], [[190, 90], GREEN], [[10, 890], BLUE], [[290, 825], BLUE], [[650, 420], RED]],
+      },
+      {
+        name: 'a request rectangle, automatically', start: [700, 300], auto: { flag: 1, rect: [500, 320, 300, 200] },
+        region: [500, 320, 300, 200], size: [300, 200], pixels: [[[2, 2], RED], [[297, 197], RED]],
+      },
+      {
+        name: 'the proposal of a window on the primary', start: [700, 300], window: '1440x900+0+180',
+        choose: { at: [600, 550], logged: [600, 530] },
+        region: [500, 320, 300, 200], size: [300, 200], pixels: [[[2, 2], RED], [[297, 197], RED]],
+      },
+      {
+        name: 'the proposal of a window on the other screen', start: [2600, 700], window: '1920x1080+1440+0',
+        choose: { at: [2100, 200], logged: [660, 880] },
+        region: [560, 100, 200, 200], size: [200, 200], pixels: [[[2, 2], BLUE], [[197, 197], BLUE]],
+      },
+    ],
+  },
+  {
+    // The primary to the right of the other screen, which holds the root's
+    // origin.
+    name: 'the primary not the leftmost',
+    screen: { width: 3200, height: 1080, monitors: [{ x: 1280, y: 0, w: 1920, h: 1080 }, { x: 0, y: 0, w: 1280, h: 1024 }] },
+    windows: [
+      { x: 1500, y: 200, w: 300, h: 200, color: '#ff0000', title: 'primary' },
+      { x: 100, y: 100, w: 200, h: 150, color: '#0000ff', title: 'left' },
+    ],
+    captures: [
+      {
+        name: 'the whole primary screen, automatically', start: [2000, 700], auto: { flag: 2 },
+        region: [0, 0, 1920, 1080], size: [1920, 1080], pixels: [[[230, 210], RED], [[510, 390], RED]],
+      },
+      {
+        name: 'the proposal of a window on the primary', start: [2000, 700], window: '1920x1080+1280+0',
+        choose: { at: [1600, 300], logged: [320, 780] },
+        region: [220, 200, 300, 200], size: [300, 200], pixels: [[[2, 2], RED], [[297, 197], RED]],
+      },
+      {
+        name: 'the proposal of a window on the screen at the origin', start: [600, 600], window: '1280x1024+0+0',
+        choose: { at: [150, 150], logged: [150, 874] },
+        region: [100, 100, 200, 150], size: [200, 150], pixels: [[[2, 2], BLUE], [[197, 147], BLUE]],
+      },
+    ],
+  },
+  {
+    // No window manager: a desktop window under everything, a panel, a
+    // client-side decorated window with its shadow margins, a plain one.
+    name: 'a desktop window, a panel and client-side decorations',
+    screen: { width: 1440, height: 900 },
+    typed: [
+      '0,0,1440,900,DESKTOP,#204060',
+      '0,860,1440,40,DOCK,#00ff00',
+      '100,100,300,200,NORMAL,#ff0000,20:20:10:30,#303030',
+      '800,100,200,200,NORMAL,#0000ff',
+    ],
+    captures: [
+      {
+        name: 'over the desktop: the whole screen', start: [700, 500], window: '1440x900+0+0',
+        choose: { at: [700, 500], logged: [700, 400] },
+        region: [0, 0, 1440, 900], size: [1440, 900], pixels: [[[700, 500], GREY], [[700, 880], GREEN], [[250, 200], RED]],
+      },
+      {
+        name: 'over the panel: the whole screen', start: [700, 500], window: '1440x900+0+0',
+        choose: { at: [700, 880], logged: [700, 20] },
+        region: [0, 0, 1440, 900], size: [1440, 900], pixels: [[[1, 1], GREY], [[10, 890], GREEN]],
+      },
+      {
+        name: 'a client-side decorated window: without its shadow', start: [700, 500], window: '1440x900+0+0',
+        choose: { at: [250, 200], logged: [250, 700] },
+        region: [120, 110, 260, 160], size: [260, 160], pixels: [[[1, 1], RED], [[258, 158], RED]],
+      },
+      {
+        name: 'on its shadow: not the window', start: [700, 500], window: '1440x900+0+0',
+        choose: { at: [105, 105], logged: [105, 795] },
+        region: [0, 0, 1440, 900], size: [1440, 900], pixels: [[[105, 105], [0x30, 0x30, 0x30]]],
+      },
+      {
+        name: 'a plain window', start: [700, 500], window: '1440x900+0+0',
+        choose: { at: [900, 200], logged: [900, 700] },
+        region: [800, 100, 200, 200], size: [200, 200], pixels: [[[1, 1], BLUE], [[198, 198], BLUE]],
+      },
+    ],
+  },
+];
+
+for (const layout of OFFSET_LAYOUTS) {
+  test(`global coordinates from the primary screen: ${layout.name}`, async (t) => {
+    await withScreen(layout.screen, layout.windows ?? [], async (x, dir) => {
+      if (layout.typed) await typedWindows(x, layout.typed);
+      for (const k of layout.captures) {
+        await t.test(k.name, async () => {
+          const points = k.pixels.map(([p]) => p);
+          let r, img;
+          if (k.auto) {
+            ({ image: img, ...r } = await autoCapture(x, dir, k.start, k.auto, points));
+            assert.deepEqual([r.code, r.type, r.region], [1, 1, k.region]);
+          } else {
+            const c = await startCapture(x, dir, k.start);
+            assert.equal(windowGeometry(x, c.run.proc.pid).geometry, k.window);
+            await chooseAndFinish(x, c, k.choose);
+            assert.deepEqual(await ended(c), { code: 1, type: 1, region: k.region, btnname: 'finish' });
+            img = pastedImage(x, dir, points);
+          }
+          assert.deepEqual([img.width, img.height], k.size);
+          k.pixels.forEach(([p, colour], i) => near(img.pixels[i], colour, 24, `pixel ${p}`));
+        });
+      }
+    });
+  });
+}

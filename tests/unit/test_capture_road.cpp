@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <climits>
+
 namespace zc::test {
 
 namespace {
@@ -137,6 +139,85 @@ TEST_F(CaptureRoadTest, AutomaticModesFinishAtOnceWithoutShowing)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QJsonObject result = QJsonDocument::fromJson(f.readAll()).object();
         EXPECT_EQ(result.value("y").toInt(), c.flag == 1 ? 20 : 0);
+    }
+}
+
+TEST_F(CaptureRoadTest, RequestRectanglesOffTheScreenOrImpossible)
+{
+    // The request rectangle is held to the 1440 x 900 screen: no pixel that
+    // is not on it is made, and one with no point on it (or a negative size)
+    // is reported as a cancel with an empty region, the clipboard untouched.
+    struct Case {
+        const char* name;
+        int x, y, w, h;
+        int status;
+        QRect reported; // x, y, Width, Height of the result, top-left origin
+    };
+    const int big = INT_MAX;
+    const Case cases[] = {
+        {"inside", 10, 20, 100, 50, 1, {10, 20, 100, 50}},
+        {"negative width", 10, 20, -5, 50, 2, {0, 0, 0, 0}},
+        {"negative height", 10, 20, 100, -5, 2, {0, 0, 0, 0}},
+        {"width INT_MAX", 10, 20, big, 50, 1, {10, 20, 1430, 50}},
+        {"height INT_MAX", 10, 20, 100, big, 1, {10, 20, 100, 880}},
+        {"x and width INT_MAX", big, 20, big, 50, 2, {0, 0, 0, 0}},
+        {"y and height INT_MAX", 10, big, 100, big, 2, {0, 0, 0, 0}},
+        {"left of the screen", -200, 20, 100, 50, 2, {0, 0, 0, 0}},
+        {"hanging over the left and top", -5, -7, 100, 50, 1, {0, 0, 95, 43}},
+        {"20000 x 20000", 0, 0, 20000, 20000, 1, {0, 0, 1440, 900}},
+        {"from INT_MIN, ending left of and above the screen", INT_MIN, INT_MIN, big, big, 2, {0, 0, 0, 0}},
+        {"0 x 0 at (10, 10)", 10, 10, 0, 0, 1, {10, 10, 1, 1}},
+        {"0 x 0 at the bottom edge", 10, 900, 0, 0, 2, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.clipboardWrites.clear();
+        const QString path = dir.path(QStringLiteral("r.json"));
+        QFile::remove(path);
+        g_strCaptureContent = QByteArray();
+        Request r{{"AutoCaptureFlag", 1}, {"x", c.x}, {"y", c.y}, {"Width", c.w}, {"Height", c.h},
+                  {"DataSavePath", path}};
+        window->setCaptureParam(r);
+        EXPECT_EQ(exitStatusOf([&] { window->doCapture(); }), c.status);
+        EXPECT_FALSE(window->isVisible());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QJsonObject result = QJsonDocument::fromJson(f.readAll()).object();
+        EXPECT_EQ(result.value("Type").toInt(), c.status);
+        EXPECT_EQ(QRect(result.value("x").toInt(), result.value("y").toInt(), result.value("Width").toInt(),
+                        result.value("Height").toInt()),
+                  c.reported);
+        if (c.status != 1) {
+            EXPECT_TRUE(fake.clipboardWrites.isEmpty());
+            EXPECT_TRUE(g_strCaptureContent.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(fake.clipboardWrites.size(), 1);
+        const QImage pasted = QImage::fromData(fake.clipboardWrites[0], "JPEG");
+        EXPECT_EQ(pasted.size(), c.reported.size()) << "only pixels of the screen";
+        EXPECT_TRUE(near(pasted.pixelColor(0, 0), fake.screenImage.pixelColor(c.reported.topLeft()), 12));
+    }
+}
+
+TEST_F(CaptureRoadTest, NoImageIsNeverReportedAsFinished)
+{
+    // The working image is gone (no screenshot came back): finish and save
+    // render nothing, so the capture ends as a cancel, no panel opens and
+    // the clipboard keeps what it held.
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "finish");
+        fake.clipboardWrites.clear();
+        fake.clipboardClears = 0;
+        g_dicCaptureResult = QJsonObject();
+        window->doCapture();
+        window->captureWindowRect = QRectF(10, 10, 100, 100);
+        view->currentImage = QImage();
+        EXPECT_EQ(exitStatusOf([&] { save ? window->onSave() : window->onOK(); }), 2);
+        EXPECT_EQ(window->m_savePanel, nullptr);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(fake.clipboardWrites.isEmpty());
+        EXPECT_EQ(fake.clipboardClears, 0);
+        EXPECT_EQ(g_dicCaptureResult.value("Type").toInt(), 2);
     }
 }
 

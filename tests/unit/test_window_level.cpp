@@ -72,12 +72,39 @@ TEST_F(WindowLevel, roundsEachEdgeToTheNearestPixel)
     }
 }
 
+// Where Qt's global coordinates do not start at the primary screen (no
+// monitor at the X root's origin), frames still count from the primary
+// screen's bottom left.
+TEST_F(WindowLevel, framesCountFromThePrimaryScreenWhereverItLies)
+{
+    struct Case { QPoint origin; QRectF frame; QRect qt; };
+    const Case cases[] = {
+        {QPoint(0, 180), QRectF(0, 0, 1440, 900), QRect(0, 180, 1440, 900)},
+        {QPoint(0, 180), QRectF(1440, 0, 1920, 1080), QRect(1440, 0, 1920, 1080)},
+        {QPoint(1280, 0), QRectF(0, 0, 1440, 900), QRect(1280, 0, 1440, 900)},
+        {QPoint(1280, 0), QRectF(-1280, 56, 1280, 1024), QRect(0, -180, 1280, 1024)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.frame));
+        fake.primaryQtOrigin = c.origin;
+        EXPECT_EQ(qtGeometryForFrame(c.frame), c.qt);
+        QWidget w;
+        setWindowFrame(&w, c.frame);
+        EXPECT_EQ(w.geometry(), c.qt);
+        EXPECT_EQ(windowFrame(&w), c.frame);
+    }
+    // The rounding comes after the move: the same edges as at the origin.
+    fake.primaryQtOrigin = QPoint(1280, 0);
+    EXPECT_EQ(qtGeometryForFrame(QRectF(100.5, 0, 100, 10)), QRect(1381, 890, 100, 10));
+}
+
 // The capture window goes to the status level before it is first shown, and
 // is activated whenever an interactive capture shows it; the automatic modes
-// never show or activate it.
-class WindowLevelOfTheCapture : public test::EditorTest {};
+// never show or activate it. The grab reads the window list's layers and
+// bounds only: no names, in any mode.
+class CaptureAsksThePlatform : public test::EditorTest {};
 
-TEST_F(WindowLevelOfTheCapture, levelledOnceAndActivatedOnlyWhenShown)
+TEST_F(CaptureAsksThePlatform, levelledOnceActivatedOnlyWhenShownAndNoWindowNames)
 {
     g_bServerMode = false;
     window->hide();
@@ -100,6 +127,7 @@ TEST_F(WindowLevelOfTheCapture, levelledOnceAndActivatedOnlyWhenShown)
     EXPECT_THROW(window->doCapture(), ProcessExit) << fake.logLines.join(u'\n').toStdString();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(fake.activations.size(), 2);
+    EXPECT_EQ(fake.windowListDetails, QList<WindowDetail>(3, WindowDetail::LayerAndBounds));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/Platform.h"
 
 #include <QDateTime>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -67,6 +68,24 @@ QByteArray CaptureWindow::renderRegion()
     const QImage region = pixels == image.rect() ? image : image.copy(pixels.intersected(image.rect()));
     // Empty when the encoder fails.
     return encodeJpeg(region, 100); // best quality
+}
+
+QImage CaptureWindow::getContext(const QImage& image)
+{
+    if (image.isNull())
+        return QImage();
+    QImage context(image.size(), QImage::Format_RGBA8888_Premultiplied);
+    context.fill(Qt::transparent);
+    {
+        QPainter painter(&context);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        // Pixel for pixel, whatever the image's scale.
+        QImage pixels = image;
+        pixels.setDevicePixelRatio(1.0);
+        painter.drawImage(QPoint(0, 0), pixels);
+    }
+    context.setDevicePixelRatio(image.devicePixelRatio());
+    return context;
 }
 
 void CaptureWindow::stopTimer()

@@ -113,7 +113,8 @@ TEST(ServerProtocolTest, RequestFrames)
         D::Outcome outcome;
         const char* json; // the request it reads as
     };
-    const std::string nul("0%7B%22CmdType%22%3A0%7D\0%7B%22x%22", 37);
+    static constexpr char kWithNul[] = "0%7B%22CmdType%22%3A0%7D\0%7B%22x%22";
+    const std::string nul(kWithNul, sizeof kWithNul - 1);
     const Case cases[] = {
         {"hello", false, D::NotJson, nullptr},
         {"CmdTyp", false, D::NotJson, nullptr},

@@ -3,6 +3,7 @@
 #include "editor/CaptureWindow.h"
 
 #include "canvas/EditorConstants.h"
+#include "editor/controls/SpecialNSButton.h"
 #include "platform/MainThread.h"
 #include "platform/NamedImages.h"
 #include "platform/Platform.h"
@@ -192,16 +193,14 @@ void CaptureWindow::setColorbarShow(bool show)
     m_colorbarRect = QRectF();
 }
 
-void CaptureWindow::clearToolBorder()
-{
-    // Deselects the tool buttons and clears the action buttons' hover
-    // state; they are made with the toolbar, and none is made yet.
-}
-
 void CaptureWindow::setUndoState()
 {
-    // Follows the shape list on the undo button, which is made with the
-    // toolbar; none is made yet.
+    if (!undoButton)
+        return;
+    undoButton->setIsHover(false);
+    undoButton->setSelected(false);
+    // The redraws asked for above show the new state.
+    undoButton->setDisabled(!myView->isHaveDrawed());
 }
 
 } // namespace zc

@@ -31,6 +31,7 @@ namespace zc {
 class SpecialNSButton;
 class NSMyPopUpButton;
 class NSColorButton;
+class NSMyTextField;
 
 // Tool visibility, kept in ToolVisibilityMap.
 void SetToolEnabled(const QString& key, int value);
@@ -97,6 +98,32 @@ public:
     void setColorbarShow(bool show);
     void clearToolBorder();
     void setUndoState();
+
+    // The tool buttons' actions: each puts the canvas in its drawing state.
+    void onRect();
+    void onEllipse();
+    void onArrow();
+    void onBrush();
+    void onGlitter();
+    void onMosaic();
+    void onText();
+    // The pen sizes: 1, 2 and 6 on the current shape.
+    void onLittle();
+    void onMid();
+    void onBig();
+    // A swatch's colour and index on the current shape and the open text.
+    void onChangeColorEx(SpecialNSButton* swatch);
+    void onChangeColor(NSColorButton* swatch);
+    // The size at the start of the chosen item's title.
+    void handlePopBtn(NSMyPopUpButton* popup);
+    // Hides or shows the swatches; the logo moves beside what is left.
+    void setColorShow(bool hide);
+    void clearSizeBorder();
+    // The colour bar's text layout (size pull-down) and shape layout (pens).
+    void TxtType();
+    void OtherType();
+    // The undo button's action: undo, then the button follows the list.
+    void onUndoButton();
 
     // Finish, cancel, save and undo.
     void onOK();
@@ -216,15 +243,17 @@ public:
     NSMyPopUpButton* txtSizeButton = nullptr;
     SpecialNSButton* txtView = nullptr;
     NSColorButton* currentColorView = nullptr;
-    QList<QWidget*> colorArr;            // palette swatches in tag order
+    QList<SpecialNSButton*> colorArr;    // palette swatches in tag order
     float fullStartPos = 0;
     float shortStartPos = 0;
     QLabel* textSizeShow = nullptr;      // the size label of the region
     bool isUseTextView = false;
     QWidget* textView = nullptr;         // the in-place text editor
+    NSMyTextField* textField = nullptr;  // never made in this layout
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -244,6 +273,14 @@ private:
     // The Qt key event being handled, for keys keyDown and keyUp pass on.
     QKeyEvent* m_keyEventInFlight = nullptr;
     void loadCursors();
+    // The steps every tool handler shares, in their order.
+    void selectTool(int state, SpecialNSButton* button, const char* logLine, bool commitText, bool textLayout,
+                    bool hideSwatches);
+    void penSize(SpecialNSButton* button, int code);
+    // Loads, once, what the bars' first build would otherwise wait for.
+    void prepareBars();
+    bool m_barsPrepared = false;
+    void applyColor(const QColor& color, int index);
     void setBackgroundColor(const QColor& color);
 };
 

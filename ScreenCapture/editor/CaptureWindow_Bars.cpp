@@ -1,22 +1,363 @@
-// The bars beside the region and the text box: what the state machine and
-// the finish need of them before the bars and the text tool are built.
+// The toolbar and the colour bar beside the region, and the text box of the
+// text tool: built once per process at the first region choice, then only
+// placed, shown and hidden.
 #include "editor/CaptureWindow.h"
+
+#include "canvas/EditorConstants.h"
+#include "editor/BarsLayout.h"
+#include "editor/controls/NSColorButton.h"
+#include "editor/controls/NSMyPopUpButton.h"
+#include "editor/controls/NSMyTextView.h"
+#include "editor/controls/SpecialNSButton.h"
+#include "platform/NamedImages.h"
+#include "platform/ViewFrames.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QTimer>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cfloat>
+#include <functional>
 
 namespace zc {
 
+namespace {
+
+// A bar: rounded corners and one background colour, drawn by the view.
+class BarView : public QWidget {
+public:
+    BarView(const QRectF& frame, const QColor& background, QWidget* parent)
+        : QWidget(parent), m_background(background)
+    {
+        setViewFrame(this, frame);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 4, 4);
+        painter.fillPath(path, m_background);
+    }
+
+private:
+    QColor m_background;
+};
+
+// Runs an action once, after the watched view's next paint has finished.
+class OneShotAfterPaint : public QObject {
+public:
+    OneShotAfterPaint(std::function<void()> action, QObject* parent) : QObject(parent), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_action) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), std::move(m_action));
+            m_action = nullptr;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+// What a toolbar element is wired to in the window.
+struct ElementWiring {
+    const char* key;
+    SpecialNSButton* CaptureWindow::*field; // null: not kept
+    void (CaptureWindow::*action)();        // null: none
+};
+
+const ElementWiring kWiring[] = {
+    {"rectangle", &CaptureWindow::rectButton, &CaptureWindow::onRect},
+    {"circle", &CaptureWindow::ellipseButton, &CaptureWindow::onEllipse},
+    {"arrow", &CaptureWindow::arrowButton, &CaptureWindow::onArrow},
+    {"brush", &CaptureWindow::brushButton, &CaptureWindow::onBrush},
+    {"glitter", &CaptureWindow::glitterButton, &CaptureWindow::onGlitter},
+    {"mosaic", &CaptureWindow::mosaicButton, &CaptureWindow::onMosaic},
+    {"text", &CaptureWindow::textButton, &CaptureWindow::onText},
+    {"barsplit1", nullptr, nullptr},
+    {"undo", &CaptureWindow::undoButton, &CaptureWindow::onUndoButton},
+    {"extbtn1", &CaptureWindow::etxBtn1, &CaptureWindow::onExtBtn1},
+    {"extbtn2", &CaptureWindow::etxBtn2, &CaptureWindow::onExtBtn2},
+    {"extbtn3", &CaptureWindow::etxBtn3, &CaptureWindow::onExtBtn3},
+    {"save", &CaptureWindow::saveButton, &CaptureWindow::onSave},
+    {"exit", &CaptureWindow::cancelButton, &CaptureWindow::onCancel},
+    {"finish", &CaptureWindow::okButton, &CaptureWindow::onOK},
+    {"barsplitext", &CaptureWindow::splitExt, nullptr},
+    {"extbtn4", &CaptureWindow::etxBtn4, &CaptureWindow::onExtBtn4},
+    {"extbtn5", &CaptureWindow::etxBtn5, &CaptureWindow::onExtBtn5},
+    {"extbtn6", &CaptureWindow::etxBtn6, &CaptureWindow::onExtBtn6},
+};
+
+const ElementWiring* wiringFor(const QString& key)
+{
+    for (const ElementWiring& w : kWiring)
+        if (key == QLatin1String(w.key))
+            return &w;
+    return nullptr;
+}
+
+// Tooltip keys of the toolbar's buttons, applied at every placement.
+const std::pair<const char*, SpecialNSButton* CaptureWindow::*> kTooltips[] = {
+    {"rectangle", &CaptureWindow::rectButton}, {"circle", &CaptureWindow::ellipseButton},
+    {"arrow", &CaptureWindow::arrowButton},    {"brush", &CaptureWindow::brushButton},
+    {"glitter", &CaptureWindow::glitterButton}, {"mosaic", &CaptureWindow::mosaicButton},
+    {"text", &CaptureWindow::textButton},      {"undo", &CaptureWindow::undoButton},
+    {"save", &CaptureWindow::saveButton},      {"exit", &CaptureWindow::cancelButton},
+    {"finish", &CaptureWindow::okButton},
+};
+
+// The name of the host application, shown on the logo and the size label.
+const QString kHostName = QStringLiteral("Halvern");
+
+struct Swatch {
+    QColor color;
+    const char* image;
+};
+const Swatch kSwatches[] = {
+    {QColor(255, 0, 0), "red"},      {QColor(255, 218, 0), "yellow"}, {QColor(17, 129, 254), "blue"},
+    {QColor(29, 172, 29), "green"},  {QColor(0, 0, 0), "black"},      {QColor(109, 109, 109), "gray"},
+    {QColor(255, 255, 255), "white"},
+};
+
+const char* const kTextSizes[] = {"12pt ", "12pt  ", "14pt", "16pt", "18pt", "20pt", "24pt", "30pt", "36pt", "48pt"};
+
+QImage toImage(const ToolImage& image) { return image.image; }
+
+} // namespace
+
+void CaptureWindow::onUndoButton()
+{
+    onUndo();
+    setUndoState();
+}
+
+void CaptureWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_barsPrepared || toolGroundView || !myView)
+        return;
+    // Once the canvas's first frame is painted: the user has yet to choose
+    // a region, and the window is already on the screen.
+    auto* filter = new OneShotAfterPaint([this] { prepareBars(); }, myView);
+    myView->installEventFilter(filter);
+}
+
+void CaptureWindow::prepareBars()
+{
+    if (m_barsPrepared)
+        return;
+    m_barsPrepared = true;
+    // The font system loads on its first use, which costs several times the
+    // whole build of the bars; the text box and the size label need it.
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(12);
+    QFontMetrics(font).horizontalAdvance(QStringLiteral("365 x 220"));
+}
+
 void CaptureWindow::initToolbarNew(const QPointF& /*point*/)
 {
-    // Builds the toolbar and the colour bar on the first call; the bars have
-    // no views yet, so there is nothing to build.
+    if (toolGroundView)
+        return;
+    const qreal scale = myView && myView->m_screenScale > 0 ? myView->m_screenScale : 1.0;
+    const auto image = [scale](const QString& name) { return imageNamed(name, scale); };
+    const float alpha = myView ? myView->captureParam.Transparent / 255.0f : 1.0f;
+    const QColor barColor = QColor::fromRgbF(24 / 255.0f, 24 / 255.0f, 24 / 255.0f, qBound(0.0f, alpha, 1.0f));
+
+    // The text box, above the canvas and below the bars. It never wraps: its
+    // text runs as wide as it is typed.
+    isUseTextView = true;
+    auto* box = new NSMyTextView(this);
+    box->setFrameStyle(QFrame::NoFrame);
+    box->setLineWrapMode(QTextEdit::NoWrap);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->viewport()->setAutoFillBackground(false);
+    box->setAttribute(Qt::WA_TranslucentBackground);
+    box->setStyleSheet(QStringLiteral("background: transparent;"));
+    setViewFrame(box, QRectF(0, 0, 60, 30));
+    box->setMinimumSize(60, 30);
+    box->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    box->setDrawView(myView);
+    box->hide();
+    textView = box;
+    if (myView)
+        myView->textView = box;
+
+    // The toolbar.
+    auto* toolbar = new BarView(QRectF(0, 0, g_nToolbarWidth, g_nToolbarHeight), barColor, this);
+    toolGroundView = toolbar;
+    const ToolbarLayout layout = layoutToolbar([](const QString& key) { return IsToolEnabled(key); });
+    const std::vector<ToolbarElement>& table = toolbarElements();
+    for (const PlacedElement& placed : layout.elements) {
+        const ToolbarElement& e = table[size_t(placed.index)];
+        auto* button = new SpecialNSButton(placed.frame, toolbar);
+        if (e.separator) {
+            button->setForImage(image(e.image), QRectF(0, 0, 1, 12), QRectF(0, 0, 1, 12));
+            button->setBordered(false);
+            button->setEnabled(false);
+        } else {
+            const QImage fore = e.extension ? toImage(LoadToolImage(e.key, false, true)) : image(e.image);
+            const QImage hover = e.extension ? toImage(LoadToolImage(e.key, true, true)) : image(e.hoverImage);
+            button->setForImage(fore, QRectF(0, 0, 16, 16), QRectF(0, 0, 16, 16));
+            button->setForeHoverImage(hover);
+            if (!e.disabledImage.isEmpty())
+                button->setDisableImage(image(e.disabledImage));
+            if (e.nineCorner)
+                button->setIsNineCorner(true);
+            if (e.borderless)
+                button->setBordered(false);
+        }
+        if (const ElementWiring* w = wiringFor(e.key)) {
+            if (w->field)
+                this->*(w->field) = button;
+            if (w->action)
+                connect(button, &QAbstractButton::clicked, this, [this, action = w->action] { (this->*action)(); });
+        }
+        if (button == undoButton)
+            setUndoState();
+    }
+    g_nToolbarWidth = layout.width;
+    setViewFrame(toolbar, QRectF(0, 0, g_nToolbarWidth, g_nToolbarHeight));
+
+    // The size label just past the toolbar's right edge, so clipped away.
+    textSizeShow = new QLabel(toolbar);
+    setViewFrame(textSizeShow, QRectF(g_nToolbarWidth, 7, 80, 19));
+    textSizeShow->setText(QStringLiteral("365 x 220"));
+    QFont labelFont(QStringLiteral("Arial"));
+    labelFont.setPixelSize(12);
+    textSizeShow->setFont(labelFont);
+    QPalette labelPalette = textSizeShow->palette();
+    labelPalette.setColor(QPalette::WindowText, QColor(56, 88, 130));
+    textSizeShow->setPalette(labelPalette);
+    textSizeShow->hide();
+
+    // The colour bar.
+    auto* colorbar = new BarView(QRectF(0, 0, g_nColorbarWidth, g_nColorbarHeight), barColor, this);
+    colorGroundView = colorbar;
+    const auto penButton = [&](const QRectF& frame, const char* name, const QRectF& src, const QRectF& dst,
+                               void (CaptureWindow::*action)()) {
+        auto* b = new SpecialNSButton(frame, colorbar);
+        b->setForImage(image(QString::fromLatin1(name)), src, dst);
+        b->setForeHoverImage(image(QString::fromLatin1(name) + QStringLiteral("_h")));
+        b->setBordered(false);
+        connect(b, &QAbstractButton::clicked, this, [this, action] { (this->*action)(); });
+        return b;
+    };
+    littleButton = penButton(QRectF(14, 13, 10, 10), "pointsmall", QRectF(0, 0, 6, 6), QRectF(2, 2, 6, 6),
+                             &CaptureWindow::onLittle);
+    midButton = penButton(QRectF(34, 13, 10, 10), "pointmiddle", QRectF(0, 0, 10, 10), QRectF(0, 0, 10, 10),
+                          &CaptureWindow::onMid);
+    bigButton = penButton(QRectF(54, 11, 14, 14), "point_big", QRectF(0, 0, 14, 14), QRectF(0, 0, 14, 14),
+                          &CaptureWindow::onBig);
+
+    txtSizeButton = new NSMyPopUpButton(QRectF(16, 9, 54, 18), true, colorbar);
+    for (const char* size : kTextSizes)
+        txtSizeButton->addItemWithTitle(QString::fromLatin1(size));
+    txtSizeButton->setLayerBackground(QColor(80, 80, 80, 128), 3);
+    txtSizeButton->selectItemAtIndex(4);
+    txtSizeButton->setTitle(QStringLiteral("16pt"));
+    connect(txtSizeButton, &NSMyPopUpButton::activated, this, [this](NSMyPopUpButton* p) { handlePopBtn(p); });
+
+    const auto separator = [&](qreal x) {
+        auto* s = new SpecialNSButton(QRectF(x, 12, 1, 12), colorbar);
+        s->setForImage(image(QStringLiteral("split")), QRectF(0, 0, 1, 12), QRectF(0, 0, 1, 12));
+        s->setBordered(false);
+        s->setEnabled(false);
+        return s;
+    };
+    splitLine2 = separator(86);
+    shortStartPos = 86;
+
+    currentColorView = new NSColorButton(QRectF(86, 5, 29, 29), colorbar);
+    currentColorView->setBkColor(QColor(255, 0, 0));
+    currentColorView->setEnabled(false);
+    currentColorView->hide();
+
+    colorArr.clear();
+    const QImage selectedRing = image(QStringLiteral("color_selected"));
+    for (int k = 0; k < 7; ++k) {
+        auto* swatch = new SpecialNSButton(QRectF(95 + 24 * k, 10, 16, 16), colorbar);
+        swatch->setForImage(image(QString::fromLatin1(kSwatches[k].image)), QRectF(0, 0, 12, 12),
+                            QRectF(2, 2, 12, 12));
+        swatch->setHoverAndPushImage(selectedRing, selectedRing, QRectF(0, 0, 16, 16), QRectF(0, 0, 16, 16));
+        swatch->setTag(k);
+        swatch->setText(QString());
+        swatch->setBkDrawColor(barColor);
+        swatch->setBkColor(kSwatches[k].color);
+        connect(swatch, &QAbstractButton::clicked, this, [this, swatch] { onChangeColorEx(swatch); });
+        if (k == 0)
+            swatch->setSelected(true);
+        colorArr.append(swatch);
+    }
+
+    splitLine = separator(271);
+    logoBtn = new SpecialNSButton(QRectF(280, 6, 24, 24), colorbar);
+    logoBtn->setForImage(image(QStringLiteral("logo")), QRectF(0, 0, 24, 24), QRectF(0, 0, 24, 24));
+    logoBtn->setBordered(false);
+    logoBtn->setEnabled(false);
+    fullStartPos = 280;
+
+    onMid();
 }
 
 void CaptureWindow::showToolbar(bool withColorbar)
 {
-    // Places the toolbar beside the region; without views only the flags
-    // follow.
-    setToolbarShow(true);
-    if (withColorbar)
+    if (!toolGroundView || !colorGroundView) {
+        setToolbarShow(true);
+        if (withColorbar)
+            setColorbarShow(true);
+        return;
+    }
+    m_toolbarStatus = 0;
+    m_subtoolbarStatus = 0;
+    const BarSizes sizes{g_nToolbarWidth, g_nToolbarHeight, g_nColorbarWidth, g_nColorbarHeight};
+    const int narrow =
+        myView && myView->captureState == kStateMosaic ? int(shortStartPos + (switches::m_isForNew ? 40 : 80)) : 0;
+
+    QRectF region = captureWindowRect;
+    if (switches::enableToolbarDrag && m_isToolbarMoved) {
+        // A dragged toolbar stays; the colour bar goes by the same rules from
+        // the toolbar's origin, as if the region were a line along it.
+        const QRectF frame = viewFrame(toolGroundView);
+        region = QRectF(frame.x() + g_nToolbarWidth + 3, frame.y(), 0, 0);
+    }
+    const BarPlacement placed = placeBars(region, rectScreen.height(), sizes, withColorbar, narrow);
+    if (!(switches::enableToolbarDrag && m_isToolbarMoved)) {
+        setViewFrame(toolGroundView, placed.toolbar);
+        m_toolbarRect = placed.toolbar;
+    }
+
+    if (withColorbar) {
+        logoBtn->setToolTip(kHostName);
+        QRectF bar = placed.colorbar;
+        if (switches::enableToolbarDrag && m_isSubToolbarMoved)
+            bar.moveTo(viewFrame(colorGroundView).topLeft());
+        setViewFrame(colorGroundView, bar);
+        m_colorbarRect = bar;
         setColorbarShow(true);
+    }
+
+    for (const auto& [key, field] : kTooltips) {
+        if (SpecialNSButton* button = this->*field)
+            button->setToolTip(m_dicTooltips.value(QString::fromLatin1(key)));
+    }
+    if (textSizeShow)
+        textSizeShow->setToolTip(kHostName);
+
+    setToolbarShow(true);
+    toolGroundView->update();
+    setToolSizeShow(captureWindowRect);
 }
 
 void CaptureWindow::appendText()

@@ -5,7 +5,11 @@
 #include "editor/CaptureWindow.h"
 
 #include "canvas/EditorConstants.h"
+#include "editor/BarsLayout.h"
 #include "editor/NSCostomSavePanel.h"
+#include "editor/controls/NSColorButton.h"
+#include "editor/controls/NSMyPopUpButton.h"
+#include "editor/controls/SpecialNSButton.h"
 #include "platform/Geometry.h"
 #include "platform/KeyCodes.h"
 #include "platform/Platform.h"
@@ -67,9 +71,11 @@ void openTextBox(CaptureWindow& w, const QPointF& p)
         textView->setProperty("maxSize", QSizeF(maxWidth, maxHeight));
         textView->setFocus(Qt::MouseFocusReason);
     }
-    // The text-size pull-down and the colour box come with the colour bar;
-    // before it exists the box opens at 16 points in the pen's colour.
-    shape.m_textSize = 16;
+    // The size and the colour the colour bar shows; before the bars exist,
+    // the pull-down's first title and the pen's colour.
+    shape.m_textSize = w.txtSizeButton ? intValue(w.txtSizeButton->title()) : 16;
+    if (w.currentColorView)
+        shape.m_penColor = w.currentColorView->getBkColor();
     if (textView) {
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(shape.m_textSize);
@@ -102,8 +108,13 @@ void acceptRegion(CaptureWindow& w, const QPointF& p)
         g_nToolbarWidth = 384;
     w.initToolbarNew(p);
     w.showToolbar(false);
-    // The text size back at "16pt" and the buttons without borders come
-    // with the bars' controls, which are not built yet.
+    if (w.txtSizeButton)
+        w.txtSizeButton->selectItemAtIndex(3); // "16pt"
+    for (SpecialNSButton* b : {w.okButton, w.cancelButton, w.saveButton, w.undoButton, w.arrowButton,
+                               w.brushButton, w.glitterButton, w.mosaicButton, w.textButton, w.ellipseButton,
+                               w.rectButton})
+        if (b)
+            b->setBordered(false);
     w.setColorbarShow(false); // hidden until a tool is chosen
 }
 

@@ -1,5 +1,18 @@
-// The tool keys and the visibility of the toolbar elements.
+// The tool keys and the visibility of the toolbar elements; the tool,
+// pen-size, colour and text-size handlers of the bars.
 #include "editor/CaptureWindow.h"
+
+#include "canvas/EditorConstants.h"
+#include "editor/BarsLayout.h"
+#include "editor/controls/NSColorButton.h"
+#include "editor/controls/NSMyPopUpButton.h"
+#include "editor/controls/NSMyTextField.h"
+#include "editor/controls/SpecialNSButton.h"
+#include "platform/Platform.h"
+
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextEdit>
 
 namespace zc {
 
@@ -26,6 +39,195 @@ void setToolVisibilityDefaults()
     };
     for (const auto& [key, value] : defaults)
         SetToolEnabled(QString::fromLatin1(key), value);
+}
+
+// --- Tool, pen-size, colour and text-size handlers ---------------------------
+// They set the capture state and the current shape's attributes, which carry
+// over from shape to shape, and keep the bars' buttons in step.
+
+namespace {
+
+template <typename Apply>
+void applyToAllText(QWidget* textView, Apply apply)
+{
+    auto* edit = qobject_cast<QTextEdit*>(textView);
+    if (!edit)
+        return;
+    QTextCursor all(edit->document());
+    all.select(QTextCursor::Document);
+    QTextCharFormat format;
+    apply(format);
+    all.mergeCharFormat(format);
+    // What is typed next takes the same.
+    QTextCharFormat typing = edit->currentCharFormat();
+    apply(typing);
+    edit->setCurrentCharFormat(typing);
+}
+
+} // namespace
+
+void CaptureWindow::selectTool(int state, SpecialNSButton* button, const char* logLine, bool commitText,
+                               bool textLayout, bool hideSwatches)
+{
+    if (commitText)
+        appendText();
+    clearToolBorder();
+    if (textLayout)
+        TxtType();
+    else
+        OtherType();
+    setColorShow(hideSwatches);
+    if (button)
+        button->setSelected(true);
+    if (logLine)
+        sysLog(QString::fromLatin1(logLine));
+    myView->captureState = state;
+    myView->setDrawDragPoints(false);
+    showToolbar(true);
+}
+
+void CaptureWindow::onRect() { selectTool(kStateRectangle, rectButton, nullptr, true, false, false); }
+void CaptureWindow::onEllipse() { selectTool(kStateEllipse, ellipseButton, nullptr, true, false, false); }
+void CaptureWindow::onArrow() { selectTool(kStateArrow, arrowButton, "onArrow", true, false, false); }
+void CaptureWindow::onBrush() { selectTool(kStateBrush, brushButton, "onBrush", true, false, false); }
+void CaptureWindow::onGlitter() { selectTool(kStateHighlighter, glitterButton, "onGlitter", true, false, false); }
+void CaptureWindow::onText() { selectTool(kStateText, textButton, "onText", false, true, false); }
+
+void CaptureWindow::onMosaic()
+{
+    // Built once per grab, on the first choice of the tool.
+    if (myView->mosaicImage.isNull())
+        myView->mosaicImage = generateMosaicImage(myView->originImage, 4);
+    myView->mosaicColor = QBrush(myView->mosaicImage);
+    selectTool(kStateMosaic, mosaicButton, "onMosaic", true, false, true);
+}
+
+void CaptureWindow::clearToolBorder()
+{
+    for (SpecialNSButton* b : {arrowButton, textButton, rectButton, brushButton, glitterButton, mosaicButton,
+                               ellipseButton})
+        if (b)
+            b->setSelected(false);
+    for (SpecialNSButton* b : {okButton, cancelButton, saveButton, undoButton})
+        if (b)
+            b->setIsHover(false);
+}
+
+void CaptureWindow::clearSizeBorder()
+{
+    for (SpecialNSButton* b : {littleButton, midButton, bigButton})
+        if (b)
+            b->setSelected(false);
+}
+
+void CaptureWindow::OtherType()
+{
+    for (QWidget* v : {static_cast<QWidget*>(littleButton), static_cast<QWidget*>(midButton),
+                       static_cast<QWidget*>(bigButton)})
+        if (v)
+            v->show();
+    if (txtSizeButton)
+        txtSizeButton->hide();
+    if (txtView)
+        txtView->hide();
+    if (textField)
+        textField->hide();
+    if (textView)
+        textView->hide();
+}
+
+void CaptureWindow::TxtType()
+{
+    for (QWidget* v : {static_cast<QWidget*>(littleButton), static_cast<QWidget*>(midButton),
+                       static_cast<QWidget*>(bigButton)})
+        if (v)
+            v->hide();
+    if (txtSizeButton)
+        txtSizeButton->show();
+    if (txtView)
+        txtView->show();
+}
+
+void CaptureWindow::setColorShow(bool hide)
+{
+    for (SpecialNSButton* swatch : colorArr)
+        swatch->setHidden(hide);
+    if (switches::m_isForNew) {
+        if (logoBtn)
+            logoBtn->move(int(hide ? shortStartPos : fullStartPos), logoBtn->y());
+    } else {
+        // The other layouts hide the colour box with the swatches and keep
+        // the logo lower.
+        if (currentColorView)
+            currentColorView->setHidden(hide);
+        if (logoBtn)
+            logoBtn->move(int(hide ? shortStartPos : fullStartPos), logoBtn->y());
+    }
+}
+
+void CaptureWindow::penSize(SpecialNSButton* button, int code)
+{
+    clearSizeBorder();
+    if (button)
+        button->setSelected(true);
+    myView->currShape.m_penSize = code;
+    if (switches::enableRedrawShape && myView->isSelectOldShape)
+        myView->setDrawDragPoints(true);
+}
+
+void CaptureWindow::onLittle() { penSize(littleButton, kPenSmall); }
+void CaptureWindow::onMid() { penSize(midButton, kPenMiddle); }
+void CaptureWindow::onBig() { penSize(bigButton, kPenBig); }
+
+void CaptureWindow::applyColor(const QColor& color, int index)
+{
+    if (currentColorView)
+        currentColorView->setBkColor(color);
+    DrawShape& shape = myView->currShape;
+    shape.m_penColor = color;
+    shape.m_colorIndex = index;
+    if (textView) {
+        // All text of an open box and its caret take the colour at once.
+        applyToAllText(textView, [&](QTextCharFormat& f) { f.setForeground(shape.m_penColor); });
+        QPalette palette = textView->palette();
+        palette.setColor(QPalette::Text, shape.m_penColor);
+        textView->setPalette(palette);
+    }
+}
+
+void CaptureWindow::onChangeColorEx(SpecialNSButton* swatch)
+{
+    if (!swatch)
+        return;
+    applyColor(swatch->getBkColor(), swatch->tag());
+    for (SpecialNSButton* s : colorArr)
+        s->setSelected(false);
+    swatch->setSelected(true);
+}
+
+void CaptureWindow::onChangeColor(NSColorButton* swatch)
+{
+    // The other layouts' swatches: the colour index is the swatch's place.
+    if (!swatch)
+        return;
+    applyColor(swatch->getBkColor(), swatch->property("tag").toInt());
+}
+
+void CaptureWindow::handlePopBtn(NSMyPopUpButton* popup)
+{
+    if (!popup)
+        return;
+    sysLog(QString::number(popup->indexOfSelectedItem()));
+    popup->setTitle(popup->selectedItemTitle());
+    popup->update();
+    const int size = intValue(popup->title());
+    myView->currShape.m_textSize = size;
+    if (textView) {
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(qMax(1, size));
+        textView->setFont(font);
+        applyToAllText(textView, [&](QTextCharFormat& f) { f.setFont(font, QTextCharFormat::FontPropertiesAll); });
+    }
 }
 
 } // namespace zc

@@ -33,6 +33,7 @@ const QStringList g_toolKeys = {
 };
 
 std::map<std::string, int> ToolVisibilityMap;
+std::unique_ptr<TitleAttributes> g_dicTitleAttributes;
 std::map<std::string, ToolImageSources> ToolImageTable;
 
 const QList<DefaultText>& defaultTexts()
@@ -82,10 +83,13 @@ void startEditorValues()
     // Far from any screen: the timer's first look always counts as a move.
     g_nLastMouseX = -1000000;
     g_nLastMouseY = -1000000;
-    g_nToolbarWidth = 0;
-    g_nToolbarHeight = 0;
-    g_nColorbarWidth = 0;
-    g_nColorbarHeight = 0;
+    // The region release gives the flat layout's sizes before the bars are
+    // built; these are the values before any release.
+    g_nToolbarWidth = 427;
+    g_nToolbarHeight = 32;
+    g_nColorbarWidth = 370;
+    g_nColorbarHeight = 41;
+    g_dicTitleAttributes.reset();
     g_bEnglish = false;
     applyDefaultTexts(false);
     ToolVisibilityMap.clear();

@@ -5,12 +5,15 @@
 #include "editor/LaunchValues.h"
 
 #include <QByteArray>
+#include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace zc {
@@ -46,6 +49,14 @@ extern const QStringList g_toolKeys;
 // Tool key (UTF-8) to visibility; 1 is shown, anything else or no entry is
 // not shown.
 extern std::map<std::string, int> ToolVisibilityMap;
+
+// The text attributes of every button caption, made by the first image
+// button of the process and kept until it ends; none before.
+struct TitleAttributes {
+    QFont font;
+    QColor color;
+};
+extern std::unique_ptr<TitleAttributes> g_dicTitleAttributes;
 
 // Host images of the toolbar elements: image key (a tool key, with "_hov"
 // for the hover image) to two sources; a source holding ".png" is a file

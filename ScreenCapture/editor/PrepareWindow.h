@@ -1,18 +1,127 @@
 #pragma once
 // The small preparation panel shown before an interactive capture when the
-// capture mode asks for it. One per process.
+// capture mode asks for it: a title band, two hint lines, a start button and
+// a close button. One per process; after start or cancel it is only hidden.
+// Frames inside the panel are points with the origin at its bottom left.
+#include "platform/Painting.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
 #include <QWidget>
 
+class QLabel;
+
 namespace zc {
+
+// The panel's size in points.
+constexpr qreal kPrepareWidth = 280;
+constexpr qreal kPrepareHeight = 185;
+
+// The panel's background: the title band, its separator and the frame.
+class PrepareView : public QWidget {
+    Q_OBJECT
+public:
+    PrepareView(const QRectF& frame, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    BezierPath drawCommentPath; // made once, emptied before each figure
+};
+
+// The close button: an icon, another one while the pointer is over it.
+class PrepareCloseButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit PrepareCloseButton(QWidget* parent);
+    void setIsHover(bool hover);
+    bool isHover() const { return m_hover; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool m_hover = false;
+};
+
+// The start button: a flat colour with a frame that lights up under the
+// pointer, the title on it.
+class PrepareStartButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit PrepareStartButton(QWidget* parent);
+    void setBkColor(const QColor& color);
+    QColor getBkColor() const { return m_bkColor; }
+    bool isHover() const { return m_hover; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QColor m_bkColor;
+    bool m_hover = false;
+};
 
 class PrepareWindow : public QWidget {
     Q_OBJECT
 public:
+    // The panel, made once (and made key and brought to the front then).
     static PrepareWindow* shareInstance();
+
+    bool canBecomeKeyWindow() const { return true; }
+    // Shows the panel centred on the main screen, in front, without taking
+    // the keyboard; the title line shows the window-title text.
     void showPrepare();
+    // Start: hidden at once, the capture 0.1 s later.
+    void onOK();
+    void doCapture();
+    // Close button and Escape: hidden, then the cancel result.
+    void onCancel();
+    // Centred on the main screen.
+    void center();
+
+    // The panel's frame in global bottom-left points.
+    QRectF frame() const;
+
+    // Desktop events, in panel coordinates.
+    void mouseDown(const QPointF& locationInWindow);
+    void mouseDragged(const QPointF& locationInWindow);
+    void keyUp(int keyCode);
+
+    PrepareView* myView = nullptr;
+    PrepareStartButton* okButton = nullptr;
+    PrepareCloseButton* cancelButton = nullptr;
+    QWidget* backgroundView = nullptr; // declared, never set
+    QLabel* infoShow = nullptr;        // first hint line
+    QLabel* titleShow = nullptr;
+    QPointF startLocation;
+    QPointF currentLocation;
+    QRectF rectScreen; // the main screen's frame when the panel was made
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    PrepareWindow();
+    explicit PrepareWindow(const QRectF& contentRect);
+    void initButtons();
+    void makeKeyAndOrderFront();
+    void orderFront();
+    // A press anywhere on the panel makes it key, as a click on a window does.
+    void takeKeyOnClick();
+    QPointF locationInWindow(const QMouseEvent& event) const;
 };
 
 } // namespace zc

@@ -19,8 +19,6 @@ AppDelegate* g_appDelegate = nullptr;
 
 AppDelegate::AppDelegate() = default;
 
-AppDelegate::~AppDelegate() { delete m_popover; }
-
 static QString replaceAll(QString text, const QString& from, const QString& to)
 {
     return text.replace(from, to);
@@ -183,13 +181,6 @@ bool AppDelegate::control(QObject*, QTextEdit* textView, const QString& command)
         return true;
     }
     return false;
-}
-
-Popover* AppDelegate::popover()
-{
-    if (!m_popover)
-        m_popover = new Popover;
-    return m_popover;
 }
 
 } // namespace zc

@@ -3,17 +3,17 @@
 // capture window, and the cancel when the application loses the focus.
 #include "editor/LaunchValues.h"
 #include "editor/RequestValues.h"
+#include "shell/MainInterface.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class QTextEdit;
 
 namespace zc {
-
-class Popover;
 
 class AppDelegate;
 extern AppDelegate* g_appDelegate;
@@ -46,23 +46,23 @@ public:
 
     void applicationWillTerminate() {}
 
-    // Created on first request, transient; nothing shows it in a capture run.
+    // The main-interface objects (shell/MainInterface.h). The popover, the
+    // menu and the status item are made on first request and kept; the
+    // view controller is none until set. Setters keep the new object and
+    // release the one before; all go with the delegate.
+    static AppDelegate* APP();
+    ViewController* userViewController();
+    void setUserViewController(ViewController* controller);
     Popover* popover();
+    void setPopover(Popover* popover);
+    QMenu* mainMenu();
+    void setMainMenu(QMenu* menu);
+    StatusItem* statusItem();
+    void setStatusItem(StatusItem* item);
 
 private:
-    Popover* m_popover = nullptr;
-};
-
-// A transient popover: it closes when the user clicks outside it.
-class Popover {
-public:
-    int behavior = 1;
-    bool isShown() const { return m_shown; }
-    void show() { m_shown = true; }
-    void close() { m_shown = false; }
-
-private:
-    bool m_shown = false;
+    MainInterfaceObjects& interfaceObjects();
+    std::unique_ptr<MainInterfaceObjects> m_interface;
 };
 
 } // namespace zc

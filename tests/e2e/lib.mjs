@@ -27,10 +27,13 @@ function freeDisplay() {
 }
 
 // Starts Xvfb with the screen size; `monitors` splits it into RandR monitors.
-export async function startX({ width = 1920, height = 1080, monitors = null } = {}) {
+// With `fbdir`, Xvfb keeps its screen as a window dump in that folder
+// (screenFile(x) names it).
+export async function startX({ width = 1920, height = 1080, monitors = null, fbdir = null } = {}) {
   for (let attempt = 0; attempt < 5; attempt++) {
     const n = freeDisplay();
-    const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', `${width}x${height}x24`, '-noreset', '-nolisten', 'tcp'],
+    const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', `${width}x${height}x24`, '-noreset', '-nolisten', 'tcp',
+      ...(fbdir ? ['-fbdir', fbdir] : [])],
       { stdio: 'ignore' });
     const display = `:${n}`;
     let exited = false;
@@ -41,7 +44,7 @@ export async function startX({ width = 1920, height = 1080, monitors = null } = 
     if (exited) continue; // lost a race for the number
     const env = { ...process.env, DISPLAY: display };
     delete env.WAYLAND_DISPLAY;
-    const x = { display, proc, env, pids: [] };
+    const x = { display, proc, env, pids: [], fbdir };
     await waitFor(() => { try { execFileSync('xdpyinfo', [], { env, stdio: 'ignore' }); return true; } catch { return false; } },
       10000, 'Xvfb ready');
     if (monitors) {
@@ -52,6 +55,10 @@ export async function startX({ width = 1920, height = 1080, monitors = null } = 
     return x;
   }
   throw new Error('could not start Xvfb');
+}
+
+export function screenFile(x) {
+  return join(x.fbdir, 'Xvfb_screen0');
 }
 
 export async function stopX(x) {

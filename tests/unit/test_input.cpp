@@ -351,7 +351,10 @@ TEST_F(InputChoosing, ClickAcceptsTheProposalAndShowsTheToolbar)
     EXPECT_FALSE(view->m_drawImagePaint) << "magnifier off";
     EXPECT_TRUE(window->m_isToolbarShow);
     EXPECT_FALSE(window->m_isColorbarShow) << "the colour bar waits for a tool";
-    EXPECT_EQ(g_nToolbarWidth, 384);
+    // The first release builds the bars: the toolbar takes the width its
+    // elements give it (highlighter and mosaic wait for a request here).
+    ASSERT_NE(window->toolGroundView, nullptr);
+    EXPECT_EQ(g_nToolbarWidth, 337);
     EXPECT_EQ(g_nToolbarHeight, 36);
     EXPECT_EQ(g_nColorbarWidth, 312);
     EXPECT_EQ(g_nColorbarHeight, 36);

@@ -369,33 +369,12 @@ protected:
         // The region released: state 2 with the bars built and placed.
         view->captureState = 2;
         window->captureWindowRect = kRegion;
-        g_nToolbarWidth = 384;
-        g_nToolbarHeight = 36;
-        g_nColorbarWidth = 312;
-        g_nColorbarHeight = 36;
-        window->initToolbarNew(QPointF());
-        window->showToolbar(false);
-        window->txtSizeButton->selectItemAtIndex(3);
-        window->setColorbarShow(false);
+        buildBars(*window);
     }
     void TearDown() override
     {
         // The next test builds its own bars.
-        delete window->toolGroundView;
-        delete window->colorGroundView;
-        delete window->textView;
-        window->toolGroundView = window->colorGroundView = window->textView = nullptr;
-        view->textView = nullptr;
-        for (SpecialNSButton** b :
-             {&window->rectButton, &window->ellipseButton, &window->arrowButton, &window->brushButton,
-              &window->glitterButton, &window->mosaicButton, &window->textButton, &window->undoButton,
-              &window->saveButton, &window->cancelButton, &window->okButton, &window->littleButton,
-              &window->midButton, &window->bigButton, &window->logoBtn, &window->splitLine, &window->splitLine2})
-            *b = nullptr;
-        window->txtSizeButton = nullptr;
-        window->currentColorView = nullptr;
-        window->textSizeShow = nullptr;
-        window->colorArr.clear();
+        dropBars(*window);
         EditorTest::TearDown();
     }
     QList<SpecialNSButton*> tools() const

@@ -165,6 +165,7 @@ void CaptureWindow::buildAltBars(AltLayout layout)
     if (standard) {
         txtSizeButton->setTitle(QStringLiteral("16pt"));
         txtSizeButton->setLayerBackground(QColor(Qt::white), 1);
+        txtSizeButton->setLayerBorder(QColor(199, 199, 199, 204), 1);
         txtSizeButton->selectItemAtIndex(1);
     } else {
         txtSizeButton->setLayerBackground(QColor(60, 60, 60, 128), 3);

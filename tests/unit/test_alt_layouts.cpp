@@ -186,6 +186,13 @@ TEST_F(AltLayoutsTest, AHoveredButtonDrawsItsLayoutsBackground)
         rect->setIsHover(true);
         const QColor after = w->toolGroundView->grab().toImage().pixelColor(at);
         EXPECT_TRUE(near(after, looks[i].hovered, 3)) << c.name << " " << after.name().toStdString();
+        // The standard pull-down: white with a light grey border.
+        if (c.layout == AltLayout::Standard) {
+            const QImage bar = w->colorGroundView->grab().toImage();
+            const QRect pull = w->txtSizeButton->geometry();
+            EXPECT_TRUE(near(bar.pixelColor(pull.left(), pull.center().y()), blend(QColor(199, 199, 199, 204), Qt::white), 3));
+            EXPECT_TRUE(near(bar.pixelColor(pull.left() + 3, pull.top() + 3), Qt::white, 1));
+        }
         // The dark-grey layout also swaps in the hover icon; the standard has none.
         EXPECT_EQ(rect->hoverForeImage.isNull(), c.layout == AltLayout::Standard) << c.name;
     }

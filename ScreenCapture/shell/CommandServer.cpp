@@ -13,7 +13,7 @@ namespace zc {
 
 std::recursive_mutex g_syncLock;
 int g_nResultType = 0;
-QByteArray g_strSendMsg;
+std::string g_strSendMsg;
 server::ConnectionRef g_pWaitingConn;
 QString s_http_port = QStringLiteral("30101");
 QString s_https_port = QStringLiteral("30102");
@@ -33,8 +33,10 @@ void CommandServerResultSink::resultReady(int code, const QJsonObject& result)
         s_pendingResult = result;
         g_nResultType = code;
     }
-    if (CommandServer* server = s_running.load())
+    if (CommandServer* server = CommandServer::running()) {
         server->wakeAll();
+        server->prepareNextCapture();
+    }
 }
 
 CommandServerResultSink& commandServerResultSink()
@@ -118,6 +120,16 @@ void CommandServer::wakeAll()
     for (const auto& l : m_listeners)
         if (l->state() == server::Listener::Listening)
             l->wake();
+}
+
+void CommandServer::prepareNextCapture()
+{
+    // The clipboard's hand-over is readied at the start of a capture, which
+    // a one-shot run overlaps with its grab; a warm server readies it for
+    // the next request as soon as a capture ends, so that request pays
+    // nothing for it.
+    if (isMainThread() && platform().clipboard)
+        platform().clipboard->prepare();
 }
 
 void CommandServer::handOver(const std::optional<Request>& request)

@@ -360,12 +360,4 @@ void CaptureWindow::showToolbar(bool withColorbar)
     setToolSizeShow(captureWindowRect);
 }
 
-void CaptureWindow::appendText()
-{
-    // An empty box is dropped; typed text becomes a shape once the text
-    // tool exists.
-    if (textView)
-        textView->hide();
-}
-
 } // namespace zc

@@ -10,6 +10,7 @@
 #include "platform/Geometry.h"
 #include "platform/JpegEncoder.h"
 #include "platform/Platform.h"
+#include "editor/LaunchValues.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -36,8 +37,9 @@ void CaptureWindow::finishWithButton(const char* key)
 QByteArray CaptureWindow::renderRegion()
 {
     QRectF& r = captureWindowRect;
-    // Watermarks are drawn into the working image here once they exist; the
-    // build draws none.
+    // The watermarks go into the working image itself, over the shapes.
+    myView->drawWatermark(r, g_bServerMode);
+    myView->drawWaterText(r);
 
     // A region thinner than a point still gives an image. The top edge
     // stays where the region was chosen: a zero-height region at top-left

@@ -32,15 +32,21 @@ bool displayReachable()
         sayDisplayFault(QStringLiteral("no X display: DISPLAY is not set"));
         return false;
     }
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const int error = xcb_connection_has_error(c);
+    int screen = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screen);
+    int error = xcb_connection_has_error(c);
+    // xcb takes the screen number on trust; Qt would abort over it.
+    if (!error && (screen < 0 || screen >= xcb_setup_roots_length(xcb_get_setup(c))))
+        error = XCB_CONN_CLOSED_INVALID_SCREEN;
     xcb_disconnect(c);
     switch (error) {
     case 0:
         return true;
     case XCB_CONN_CLOSED_PARSE_ERR:
-    case XCB_CONN_CLOSED_INVALID_SCREEN:
         sayDisplayFault(QStringLiteral("no X display: the display name \"%1\" is malformed").arg(name));
+        return false;
+    case XCB_CONN_CLOSED_INVALID_SCREEN:
+        sayDisplayFault(QStringLiteral("no X display: the X server of \"%1\" has no such screen").arg(name));
         return false;
     default:
         sayDisplayFault(QStringLiteral("no X display: cannot connect to \"%1\"").arg(name));

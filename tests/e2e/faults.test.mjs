@@ -1,6 +1,6 @@
 // Faults of the X display, through the real binary: none named, one nobody
-// serves, a malformed name, and the X server going away while the capture
-// window is up. Each ends with a line saying what went wrong and status 69
+// serves, a malformed name, a screen the server lacks, and the X server
+// going away while the capture window is up. Each ends with a line saying what went wrong and status 69
 // (never one of the capture's outcomes), with no result file. And no child
 // of ours is left a zombie while an interactive capture waits for the user.
 import { test } from 'node:test';
@@ -71,6 +71,23 @@ test('display faults at the start: a line that says why, status 69, no result', 
       });
     }
   } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a screen the X server does not have: status 69, no result', async () => {
+  const x = await startX({ width: 640, height: 480 });
+  const dir = tempDir();
+  try {
+    const result = join(dir, 'r.json');
+    const r = run({ ...x.env, DISPLAY: `${x.display}.7` }, [launchArg({ result, flag: 2 })]);
+    const { code, signal } = await withTimeout(r.done, 10000, 'the capture to end');
+    assert.deepEqual({ code, signal }, { code: DISPLAY_FAULT, signal: null }, r.stderrText());
+    assert.ok(r.stderrText().split('\n').includes(`no X display: the X server of "${x.display}.7" has no such screen`),
+      r.stderrText());
+    assert.equal(existsSync(result), false);
+  } finally {
+    await stopX(x);
     rmSync(dir, { recursive: true, force: true });
   }
 });

@@ -4,6 +4,7 @@
 
 #include "canvas/EditorConstants.h"
 #include "editor/BarsLayout.h"
+#include "editor/TextEntry.h"
 #include "editor/controls/NSColorButton.h"
 #include "editor/controls/NSMyPopUpButton.h"
 #include "editor/controls/NSMyTextField.h"
@@ -193,9 +194,8 @@ void CaptureWindow::applyColor(const QColor& color, int index)
     if (textView) {
         // All text of an open box and its caret take the colour at once.
         applyToAllText(textView, [&](QTextCharFormat& f) { f.setForeground(shape.m_penColor); });
-        QPalette palette = textView->palette();
-        palette.setColor(QPalette::Text, shape.m_penColor);
-        textView->setPalette(palette);
+        if (auto* box = qobject_cast<QTextEdit*>(textView))
+            setTextBoxColour(*box, shape.m_penColor);
     }
     if (switches::enableRedrawShape && myView->isSelectOldShape) {
         // A re-selected text takes the colour for all of it.

@@ -521,6 +521,7 @@ TEST_F(BarsTest, OpenTextTakesColourAndSizeAtOnce)
     c.movePosition(QTextCursor::NextCharacter);
     EXPECT_EQ(c.charFormat().foreground().color(), QColor(17, 129, 254));
     EXPECT_EQ(box->palette().color(QPalette::Text), QColor(17, 129, 254)) << "the caret too";
+    EXPECT_EQ(box->viewport()->palette().color(QPalette::Text), QColor(17, 129, 254)) << "where it is drawn";
 
     fake.logLines.clear();
     window->txtSizeButton->selectItemAtIndex(1);

@@ -88,6 +88,14 @@ for (const f of files) {
 // path is either replaced whole by the new result or, where that would
 // destroy something, left as it was with "save failed:" and its reason.
 const unprivileged = process.getuid() === 0 ? { uid: 65534, gid: 65534 } : null;
+
+// Whether a user of no group of ours may run the binary: every folder on
+// its way open to others.
+function othersMayRun(file) {
+  for (let p = file; p !== dirname(p); p = dirname(p))
+    if ((statSync(p).mode & 0o001) === 0) return false;
+  return true;
+}
 const resultPaths = [
   {
     name: 'a 255-character name, written and then replaced',
@@ -115,6 +123,7 @@ const resultPaths = [
       return p;
     },
     asUser: unprivileged, saved: true, mode: 0o444,
+    skip: () => unprivileged && !othersMayRun(CAPTURE) && 'the binary is out of reach of an unprivileged user',
   },
   {
     // A small file system of our own, filled to the last byte.
@@ -136,6 +145,8 @@ const resultPaths = [
 
 for (const c of resultPaths) {
   test(`a result path that is ${c.name}`, async (t) => {
+    const why = c.skip?.();
+    if (why) { t.skip(why); return; }
     // A folder of its own that an unprivileged user can reach.
     const own = tempDir();
     chmodSync(own, 0o755);

@@ -9,6 +9,7 @@
 #include "canvas/BuildSwitches.h"
 #include "canvas/Records.h"
 #include "canvas/ShapeLiveStroke.h"
+#include "canvas/Watermark.h"
 #include "platform/Painting.h"
 
 #include <QBrush>
@@ -124,6 +125,17 @@ public:
     // Overlays drawn last: the size label and the magnifier.
     void DrawSizeBox();
     void drawImagePaint();
+
+    // Watermarks, drawn into currentImage by finish and save: the picture of
+    // g_pWatermarkPicture (its source base64 data when `sourceIsBase64`, else
+    // a file path), and one copy of it at an anchor of the region (L, B, W, H
+    // in whole points, mw x mh the picture); the text of g_pWatermarkText,
+    // and one box of it with its lower left corner at (x, y).
+    void drawWatermark(const QRectF& region, bool sourceIsBase64);
+    void realDrawWatermark(int anchor, int nPicWidth, int nPicHeight, int nMarkWidth, int nMarkHeight, int nPicLeft,
+                           int nPicTop, const QImage& pImage);
+    void drawWaterText(const QRectF& region);
+    void realDrawWaterText(int x, int yPos, const watermark::TextAttributes& md);
 
     // Fields.
     QRectF drawingRect;            // the selected or proposed region

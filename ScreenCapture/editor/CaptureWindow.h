@@ -137,6 +137,10 @@ public:
     void onCancel();
     void onSave();
     void onUndo();
+    // A new bitmap of the image's pixel size (8 bits per component, RGB,
+    // premultiplied alpha last) with the image drawn into it; the caller
+    // owns it. Nothing in the editor uses it.
+    static QImage getContext(const QImage& image);
     // Commits the open text box and hides it.
     void appendText();
 

@@ -10,8 +10,10 @@
 #include "platform/Geometry.h"
 #include "platform/JpegEncoder.h"
 #include "platform/Platform.h"
+#include "editor/LaunchValues.h"
 
 #include <QDateTime>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,8 +37,9 @@ void CaptureWindow::finishWithButton(const char* key)
 QByteArray CaptureWindow::renderRegion()
 {
     QRectF& r = captureWindowRect;
-    // Watermarks are drawn into the working image here once they exist; the
-    // build draws none.
+    // The watermarks go into the working image itself, over the shapes.
+    myView->drawWatermark(r, g_bServerMode);
+    myView->drawWaterText(r);
 
     // A region thinner than a point still gives an image. The top edge
     // stays where the region was chosen: a zero-height region at top-left
@@ -67,6 +70,24 @@ QByteArray CaptureWindow::renderRegion()
     const QImage region = pixels == image.rect() ? image : image.copy(pixels.intersected(image.rect()));
     // Empty when the encoder fails.
     return encodeJpeg(region, 100); // best quality
+}
+
+QImage CaptureWindow::getContext(const QImage& image)
+{
+    if (image.isNull())
+        return QImage();
+    QImage context(image.size(), QImage::Format_RGBA8888_Premultiplied);
+    context.fill(Qt::transparent);
+    {
+        QPainter painter(&context);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        // Pixel for pixel, whatever the image's scale.
+        QImage pixels = image;
+        pixels.setDevicePixelRatio(1.0);
+        painter.drawImage(QPoint(0, 0), pixels);
+    }
+    context.setDevicePixelRatio(image.devicePixelRatio());
+    return context;
 }
 
 void CaptureWindow::stopTimer()

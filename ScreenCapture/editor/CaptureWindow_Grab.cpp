@@ -4,6 +4,7 @@
 
 #include "canvas/EditorConstants.h"
 #include "editor/MosaicImage.h"
+#include "editor/NSCostomSavePanel.h"
 #include "platform/Geometry.h"
 #include "platform/Painting.h"
 #include "platform/Platform.h"
@@ -76,8 +77,16 @@ void CaptureWindow::doCapture()
 
 void CaptureWindow::doCaptureInner()
 {
-    if (auto* panel = qobject_cast<QWidget*>(m_savePanel))
-        panel->close();
+    if (auto* panel = qobject_cast<NSCostomSavePanel*>(m_savePanel)) {
+        // The new capture takes over: the panel closes unanswered, so that
+        // no stray cancel is reported in the middle of the new capture, and
+        // the new capture's actions are not held up by it.
+        panel->dismiss();
+        panel->deleteLater();
+        m_savePanel = nullptr;
+    } else if (auto* other = qobject_cast<QWidget*>(m_savePanel)) {
+        other->close();
+    }
     setCursor(Qt::ArrowCursor);
     setFrame(rectScreen, false, false);
     reset();

@@ -144,12 +144,12 @@ void CaptureWindow::setCaptureParam(const Request& request)
         param.SetMagnifierLogoText = *logoText;
     if constexpr (!switches::isEnableWatermark) {
         if (const std::optional<QString> v = text("SetWatermarkPictureTypeEx"))
-            applyPictureTypeEx(*g_pWatermarkPicture, barList(*v));
+            applyPictureTypeEx(*g_pWatermarkPicture, barList(*v, 9));
     } else {
         if (const std::optional<QString> v = text("SetWatermarkTextTypeEx"))
-            applyTextTypeEx(*g_pWatermarkText, barList(*v));
+            applyTextTypeEx(*g_pWatermarkText, barList(*v, 13));
     }
-    const bool tooltipsSet = toolbarText && applyToolbarText(m_dicTooltips, barList(*toolbarText));
+    const bool tooltipsSet = toolbarText && applyToolbarText(m_dicTooltips, barList(*toolbarText, 24));
     const std::optional<QString> moreInfo = text("MoreInfo");
     if (moreInfo)
         setMoreParam(*moreInfo);
@@ -191,11 +191,12 @@ void CaptureWindow::setCaptureParam(const Request& request)
 
 void CaptureWindow::setMoreParam(const QString& item)
 {
-    const QStringList parts = item.split(u',');
+    const QStringList parts = splitFirst(item, u',', 3);
     if (parts.size() < 2)
         return;
     const int type = intOfText(parts[0]);
-    const QStringList list = barList(parts[1]);
+    // Type 4 reads four items; the other types take every one.
+    const QStringList list = type == 4 ? barList(parts[1], 5) : barList(parts[1]);
     if (type == 4) {
         // Key, source slot, hover, source; a shorter list names no image.
         if (list.size() < 4)

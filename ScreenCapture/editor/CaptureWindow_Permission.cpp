@@ -20,7 +20,7 @@ bool CaptureWindow::ScreeningRecordPermissionCheck()
         g_bScreenRecordPermitted = true;
         return true;
     }
-    const QList<WindowInfo> windows = platform().windowList->onScreenWindows();
+    const QList<WindowInfo> windows = platform().windowList->onScreenWindows(WindowDetail::Readability);
     qsizetype readable = 0;
     for (const WindowInfo& w : windows) {
         const int sharing = w.hasSharingState ? w.sharingState : 0;

@@ -106,6 +106,12 @@ void NSCostomSavePanel::beginWithCompletionHandler(std::function<void(int result
     activateWindow();
 }
 
+void NSCostomSavePanel::dismiss()
+{
+    m_completion = nullptr;
+    close();
+}
+
 void NSCostomSavePanel::showEvent(QShowEvent* event)
 {
     QFileDialog::showEvent(event);

@@ -36,6 +36,8 @@ public:
     // Shows the panel without blocking. The handler runs once, when the
     // panel closes: 1 and the chosen path on confirm, 0 and "" otherwise.
     void beginWithCompletionHandler(std::function<void(int result, QString path)> handler);
+    // Closes the panel without an answer: the handler does not run.
+    void dismiss();
 
     QRectF screenRect;
 

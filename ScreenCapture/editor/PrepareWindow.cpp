@@ -2,6 +2,8 @@
 
 #include "canvas/EditorConstants.h"
 #include "editor/CaptureWindow.h"
+#include "editor/controls/NSColorButton.h"
+#include "editor/controls/SpecialNSButton.h"
 #include "platform/Geometry.h"
 #include "platform/KeyCodes.h"
 #include "platform/MainThread.h"
@@ -10,7 +12,6 @@
 #include "platform/ViewFrames.h"
 #include "platform/WindowLevel.h"
 
-#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -33,8 +34,6 @@ const QColor kTitleBand = rgb(44, 112, 183, 185);
 const QColor kLines = rgb(47, 71, 82, 230);
 const QColor kStartColour = rgb(47, 71, 82, 20);
 const QColor kHintText = rgb(33, 33, 33);
-const QColor kFrameNormal = rgb(181, 199, 206);
-const QColor kFrameHover = rgb(115, 174, 231);
 
 QFont arial(int points)
 {
@@ -72,9 +71,6 @@ QLabel* textLine(QWidget* parent, const QRectF& frame, const QString& text, cons
     return label;
 }
 
-// Hover follows the pointer only while the panel holds the keyboard.
-bool inKeyWindow(const QWidget* w) { return w->window()->isActiveWindow(); }
-
 } // namespace
 
 // --- Background ----------------------------------------------------------------
@@ -104,84 +100,6 @@ void PrepareView::paintEvent(QPaintEvent*)
     drawCommentPath.removeAllPoints();
     drawCommentPath.appendBezierPathWithRect(QRectF(0, 0, W, H));
     g.stroke(drawCommentPath);
-}
-
-// --- Close button --------------------------------------------------------------
-
-PrepareCloseButton::PrepareCloseButton(QWidget* parent)
-    : QAbstractButton(parent)
-{
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void PrepareCloseButton::setIsHover(bool hover)
-{
-    m_hover = hover;
-    update();
-}
-
-void PrepareCloseButton::enterEvent(QEnterEvent*)
-{
-    if (inKeyWindow(this))
-        setIsHover(true);
-}
-
-void PrepareCloseButton::leaveEvent(QEvent*)
-{
-    setIsHover(false);
-}
-
-void PrepareCloseButton::paintEvent(QPaintEvent*)
-{
-    const QImage icon = imageNamed(m_hover ? QStringLiteral("close_h") : QStringLiteral("close"), devicePixelRatioF());
-    if (icon.isNull())
-        return;
-    GraphicsContext g(this, height());
-    const QSizeF size = imagePointSize(icon);
-    const QRectF src(0, 0, qMin<qreal>(20, size.width()), qMin<qreal>(20, size.height()));
-    g.drawImage(icon, QRectF(0, 0, 20, 20), src, CompositingOperation::SourceOver, 1.0);
-}
-
-// --- Start button --------------------------------------------------------------
-
-PrepareStartButton::PrepareStartButton(QWidget* parent)
-    : QAbstractButton(parent)
-{
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void PrepareStartButton::setBkColor(const QColor& color)
-{
-    m_bkColor = color;
-    update();
-}
-
-void PrepareStartButton::enterEvent(QEnterEvent*)
-{
-    if (!inKeyWindow(this))
-        return;
-    m_hover = true;
-    update();
-}
-
-void PrepareStartButton::leaveEvent(QEvent*)
-{
-    m_hover = false;
-    update();
-}
-
-void PrepareStartButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    // The title first, then the colour over it and the frame along the edge.
-    p.setFont(font());
-    p.setPen(palette().color(QPalette::ButtonText));
-    p.drawText(rect(), Qt::AlignCenter, text());
-    if (m_bkColor.isValid())
-        p.fillRect(rect(), m_bkColor);
-    p.setPen(QPen(m_hover ? kFrameHover : kFrameNormal, 1.0));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 // --- The panel -----------------------------------------------------------------
@@ -216,15 +134,17 @@ PrepareWindow::PrepareWindow(const QRectF& contentRect)
 
 void PrepareWindow::initButtons()
 {
-    cancelButton = new PrepareCloseButton(this);
+    const qreal scale = devicePixelRatioF();
+    cancelButton = new SpecialNSButton(QRectF(W - 27, H - 25, 20, 20), this);
     cancelButton->setObjectName(QStringLiteral("close"));
-    setViewFrame(cancelButton, QRectF(W - 27, H - 25, 20, 20));
+    cancelButton->setForImage(imageNamed(QStringLiteral("close"), scale), QRectF(0, 0, 20, 20), QRectF(0, 0, 20, 20));
+    cancelButton->setForeHoverImage(imageNamed(QStringLiteral("close_h"), scale));
+    cancelButton->setBordered(false);
     connect(cancelButton, &QAbstractButton::clicked, this, &PrepareWindow::onCancel);
     cancelButton->installEventFilter(this);
 
-    okButton = new PrepareStartButton(this);
+    okButton = new NSColorButton(QRectF(95, 45, 90, 40), this);
     okButton->setObjectName(QStringLiteral("start"));
-    setViewFrame(okButton, QRectF(95, 45, 90, 40));
     okButton->setText(g_strPrepareStart);
     okButton->setFont(arial(13));
     okButton->setBkColor(kStartColour);
@@ -270,23 +190,52 @@ void PrepareWindow::showPrepare()
     if (!title.isEmpty())
         titleShow->setText(title);
     cancelButton->setIsHover(false);
+    m_keepsKeyboardOffScreen = false;
     center();
     orderFront();
 }
 
 void PrepareWindow::onOK()
 {
-    hide();
+    orderOutKeepingKeyboard();
     QTimer::singleShot(100, this, &PrepareWindow::doCapture);
 }
+
+void PrepareWindow::orderOutKeepingKeyboard()
+{
+    if (!isActiveWindow()) {
+        hide();
+        return;
+    }
+    // Unmapped, the panel would hand the keyboard to nobody, and a window
+    // manager gives it to another application's window: the capture would
+    // read that as losing the focus and cancel. So the panel leaves the
+    // screens but keeps the keyboard until the capture window takes it.
+    QRectF away = frame();
+    qreal left = 0;
+    if (platform().screens)
+        for (const ScreenInfo& s : platform().screens->screens())
+            left = qMin(left, s.frame.x());
+    away.moveLeft(left - away.width() - 1000);
+    setWindowFrame(this, away);
+    m_keepsKeyboardOffScreen = true;
+}
+
+bool PrepareWindow::isOrderedOut() const { return !isVisible() || m_keepsKeyboardOffScreen; }
 
 void PrepareWindow::doCapture()
 {
     CaptureWindow::shareInstance()->doCapture();
+    // The capture window has the keyboard now, when it shows at all.
+    if (m_keepsKeyboardOffScreen) {
+        m_keepsKeyboardOffScreen = false;
+        hide();
+    }
 }
 
 void PrepareWindow::onCancel()
 {
+    m_keepsKeyboardOffScreen = false;
     hide();
     CaptureWindow::shareInstance()->NoticeCaptureResult(kResultCancelled);
 }
@@ -332,7 +281,7 @@ void PrepareWindow::mouseDragged(const QPointF& location)
 
 void PrepareWindow::keyUp(int keyCode)
 {
-    if (keyCode == VirtualKey::Escape)
+    if (keyCode == VirtualKey::Escape && !m_keepsKeyboardOffScreen)
         onCancel();
 }
 

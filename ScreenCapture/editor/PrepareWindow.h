@@ -5,9 +5,6 @@
 // Frames inside the panel are points with the origin at its bottom left.
 #include "platform/Painting.h"
 
-#include <QAbstractButton>
-#include <QColor>
-#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
@@ -15,6 +12,9 @@
 class QLabel;
 
 namespace zc {
+
+class NSColorButton;
+class SpecialNSButton;
 
 // The panel's size in points.
 constexpr qreal kPrepareWidth = 280;
@@ -33,43 +33,6 @@ private:
     BezierPath drawCommentPath; // made once, emptied before each figure
 };
 
-// The close button: an icon, another one while the pointer is over it.
-class PrepareCloseButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit PrepareCloseButton(QWidget* parent);
-    void setIsHover(bool hover);
-    bool isHover() const { return m_hover; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    bool m_hover = false;
-};
-
-// The start button: a flat colour with a frame that lights up under the
-// pointer, the title on it.
-class PrepareStartButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit PrepareStartButton(QWidget* parent);
-    void setBkColor(const QColor& color);
-    QColor getBkColor() const { return m_bkColor; }
-    bool isHover() const { return m_hover; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    QColor m_bkColor;
-    bool m_hover = false;
-};
-
 class PrepareWindow : public QWidget {
     Q_OBJECT
 public:
@@ -83,6 +46,9 @@ public:
     // Start: hidden at once, the capture 0.1 s later.
     void onOK();
     void doCapture();
+    // Off the screens: hidden, or kept mapped out of sight while it holds
+    // the keyboard for the capture window that follows.
+    bool isOrderedOut() const;
     // Close button and Escape: hidden, then the cancel result.
     void onCancel();
     // Centred on the main screen.
@@ -97,8 +63,8 @@ public:
     void keyUp(int keyCode);
 
     PrepareView* myView = nullptr;
-    PrepareStartButton* okButton = nullptr;
-    PrepareCloseButton* cancelButton = nullptr;
+    NSColorButton* okButton = nullptr;      // start
+    SpecialNSButton* cancelButton = nullptr; // close
     QWidget* backgroundView = nullptr; // declared, never set
     QLabel* infoShow = nullptr;        // first hint line
     QLabel* titleShow = nullptr;
@@ -119,6 +85,8 @@ private:
     void initButtons();
     void makeKeyAndOrderFront();
     void orderFront();
+    void orderOutKeepingKeyboard();
+    bool m_keepsKeyboardOffScreen = false;
     // A press anywhere on the panel makes it key, as a click on a window does.
     void takeKeyOnClick();
     QPointF locationInWindow(const QMouseEvent& event) const;

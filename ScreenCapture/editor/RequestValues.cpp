@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace zc {
 
@@ -34,10 +35,19 @@ int intOfValue(const QJsonValue& value)
     case QJsonValue::Bool:
         return value.toBool() ? 1 : 0;
     case QJsonValue::Double: {
-        const double d = value.toDouble();
-        if (std::isnan(d))
+        // The integer part's low 32 bits, as the platform's integer value of
+        // a number gives them (0xFF0000FF stays red, 4294967295 is -1). Past
+        // the 64-bit range, where that conversion is undefined, the ends of
+        // the int range.
+        const double t = std::trunc(value.toDouble());
+        if (std::isnan(t))
             return 0;
-        return int(std::clamp(std::trunc(d), double(INT_MIN), double(INT_MAX)));
+        constexpr double k2p63 = 9223372036854775808.0;
+        if (t >= k2p63)
+            return INT_MAX;
+        if (t < -k2p63)
+            return INT_MIN;
+        return int(std::int32_t(std::uint32_t(std::uint64_t(std::int64_t(t)))));
     }
     case QJsonValue::String:
         return intOfText(value.toString());
@@ -64,5 +74,22 @@ std::optional<int> requestIntValue(const Request& r, const QString& key)
 }
 
 QStringList barList(const QString& text) { return text.split(u'|', Qt::KeepEmptyParts); }
+
+QStringList barList(const QString& text, qsizetype maxItems) { return splitFirst(text, u'|', maxItems); }
+
+QStringList splitFirst(const QString& text, QChar separator, qsizetype maxItems)
+{
+    QStringList items;
+    qsizetype from = 0;
+    while (items.size() + 1 < maxItems) {
+        const qsizetype at = text.indexOf(separator, from);
+        if (at < 0)
+            break;
+        items.append(text.mid(from, at - from));
+        from = at + 1;
+    }
+    items.append(text.mid(from));
+    return items;
+}
 
 } // namespace zc

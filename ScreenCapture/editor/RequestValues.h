@@ -16,8 +16,8 @@ using Request = QJsonObject;
 // and an optional sign; 0 when no digit starts it; clamped to the int range.
 int intOfText(const QString& text);
 
-// A number gives its integer part (true and false give 1 and 0), a text the
-// integer at its start; anything else 0.
+// A number gives the low 32 bits of its integer part (true and false give 1
+// and 0), a text the integer at its start (clamped); anything else 0.
 int intOfValue(const QJsonValue& value);
 
 // Present: the key has a value of any kind.
@@ -41,5 +41,12 @@ std::optional<int> requestIntValue(const Request& r, const QString& key);
 // The text split at every "|": an empty text gives one empty item, two
 // neighbouring separators an empty item between them.
 QStringList barList(const QString& text);
+// The same items as far as the caller reads them: at most maxItems, the
+// last holding the rest of the text, so that a list of millions of items
+// costs no more than the few that are used. With at most maxItems items the
+// result is barList's.
+QStringList barList(const QString& text, qsizetype maxItems);
+// The text split at every separator the same way, at most maxItems items.
+QStringList splitFirst(const QString& text, QChar separator, qsizetype maxItems);
 
 } // namespace zc

@@ -27,13 +27,25 @@ QList<WindowInfo> FakePlatform::onScreenWindows(WindowDetail detail)
     windowListDetails << detail;
     if (detail == WindowDetail::Full)
         return windows;
-    // What a read without descriptions gives: no name, sharing state or owner.
+    // Only what the detail promises, so that a caller that asks for too
+    // little shows in its tests.
     QList<WindowInfo> out;
     for (const WindowInfo& w : windows) {
         WindowInfo bare;
         bare.windowNumber = w.windowNumber;
-        bare.layer = w.layer;
-        bare.bounds = w.bounds;
+        if (detail == WindowDetail::LayerAndBounds) {
+            bare.layer = w.layer;
+            bare.bounds = w.bounds;
+        } else {
+            bare.hasSharingState = w.hasSharingState;
+            bare.sharingState = w.sharingState;
+            if (!w.hasSharingState || w.sharingState == 0) {
+                bare.hasName = w.hasName;
+                bare.name = w.name;
+                bare.ownerPid = w.ownerPid;
+                bare.ownerName = w.ownerName;
+            }
+        }
         out << bare;
     }
     return out;

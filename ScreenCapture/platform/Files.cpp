@@ -112,21 +112,19 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
     };
     if (exists)
         fchmod(fd, existing.st_mode & 07777); // the replacement keeps the file's permissions
-    if (!writeAll(fd, data.constData(), size_t(data.size())) || fsync(fd) != 0) {
+    if (!writeAll(fd, data.constData(), size_t(data.size())) || fdatasync(fd) != 0) {
         const int code = errno;
         close(fd);
         return abandon(code);
     }
     if (close(fd) != 0)
         return abandon(errno);
+    // The data is on disk before the name moves, so a crash leaves the old
+    // file or the new one, never an empty one. The folder itself is not
+    // synced: after a crash the old file may come back, which is whole too,
+    // and the one-shot process ends right after this write.
     if (rename(temporary.c_str(), target.c_str()) != 0)
         return abandon(errno);
-    // The rename itself on disk too.
-    const int folder = open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
-    }
     return true;
 }
 

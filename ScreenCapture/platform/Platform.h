@@ -51,13 +51,17 @@ public:
 enum class WindowDetail {
     Full,           // every field
     LayerAndBounds, // the number, layer and bounds only; no name, sharing state or owner
+    // Whether each window's contents can be read: the number and sharing
+    // state, and the name and owner only of windows whose contents cannot
+    // be read; no layer or bounds. Desktop elements are listed too.
+    Readability,
 };
 
 class WindowList {
 public:
     virtual ~WindowList() = default;
     // On-screen windows, front to back, without desktop elements (the
-    // desktop's own background window).
+    // desktop's own background window) unless the detail says otherwise.
     virtual QList<WindowInfo> onScreenWindows(WindowDetail detail = WindowDetail::Full) = 0;
     // How many there are, without reading their descriptions.
     virtual qsizetype onScreenWindowCount() { return onScreenWindows().size(); }

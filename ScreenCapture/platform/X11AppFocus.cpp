@@ -49,12 +49,8 @@ void X11AppFocus::poll()
     const xcb_window_t now = inputFocus(c);
     if (now != m_lastFocus) {
         m_lastFocus = now;
-        // None, PointerRoot and the root are nobody's window: the focus
-        // falls back to the root when a window of ours that held it is
-        // hidden, and the application stays active (the preparation panel
-        // hides a moment before the capture window shows).
-        if (now != XCB_NONE && now != XCB_INPUT_FOCUS_POINTER_ROOT && now != rootWindow(c) && !isOwnWindow(now)
-            && m_resign)
+        // None and PointerRoot are nobody's window.
+        if (now != XCB_NONE && now != XCB_INPUT_FOCUS_POINTER_ROOT && !isOwnWindow(now) && m_resign)
             m_resign();
     }
     if (!m_mouseDown)

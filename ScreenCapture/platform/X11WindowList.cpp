@@ -7,6 +7,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -85,31 +86,6 @@ const Atoms& atoms(xcb_connection_t* c)
     return a;
 }
 
-// The properties asked of one window. Every cookie asked is collected.
-struct PropertyCookies {
-    xcb_get_property_cookie_t wmState{}, type{}, level{}, extents{}, netName{}, name{}, pid{};
-    bool askedState = false, askedNames = false;
-};
-
-PropertyCookies askProperties(xcb_connection_t* c, xcb_window_t w, WindowDetail detail, bool wmState)
-{
-    const Atoms& a = atoms(c);
-    PropertyCookies p;
-    p.askedState = wmState;
-    if (wmState)
-        p.wmState = xcb_get_property(c, 0, w, a.wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 0);
-    p.type = xcb_get_property(c, 0, w, a.windowType, XCB_ATOM_ATOM, 0, 32);
-    p.level = xcb_get_property(c, 0, w, a.windowLevel, XCB_ATOM_CARDINAL, 0, 1);
-    p.extents = xcb_get_property(c, 0, w, a.frameExtents, XCB_ATOM_CARDINAL, 0, 4);
-    p.askedNames = detail == WindowDetail::Full;
-    if (p.askedNames) {
-        p.netName = xcb_get_property(c, 0, w, a.netWmName, a.utf8String, 0, 4096);
-        p.name = xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 4096);
-        p.pid = xcb_get_property(c, 0, w, a.netWmPid, XCB_ATOM_CARDINAL, 0, 1);
-    }
-    return p;
-}
-
 struct Properties {
     bool hasWmState = false;
     std::vector<xcb_atom_t> types;
@@ -146,24 +122,76 @@ bool text(const xcb_get_property_reply_t* r, bool latin1, QString* out)
     return true;
 }
 
-Properties collectProperties(xcb_connection_t* c, const PropertyCookies& p)
+// The properties of each window that the detail needs. Which properties a
+// window has comes first, in one request per window; only those it has are
+// then read, so a window costs two or three requests, not seven.
+std::vector<xcb_list_properties_cookie_t> askPropertyLists(xcb_connection_t* c, const std::vector<xcb_window_t>& windows)
 {
-    Properties out;
-    if (p.askedState) {
-        auto r = propertyReply(c, p.wmState);
-        out.hasWmState = r && r->type != XCB_ATOM_NONE;
+    std::vector<xcb_list_properties_cookie_t> lists(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i)
+        lists[i] = xcb_list_properties(c, windows[i]);
+    return lists;
+}
+
+std::vector<Properties> readProperties(xcb_connection_t* c, const std::vector<xcb_window_t>& windows,
+                                       const std::vector<xcb_list_properties_cookie_t>& lists, WindowDetail detail)
+{
+    const Atoms& a = atoms(c);
+    const bool names = detail == WindowDetail::Full;
+    const size_t n = windows.size();
+
+    enum { Type, Level, Extents, NetName, Name, Pid, Count };
+    struct Asked {
+        bool asked[Count] = {};
+        xcb_get_property_cookie_t cookie[Count] = {};
+    };
+    std::vector<Asked> asked(n);
+    std::vector<Properties> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        auto list = owned(xcb_list_properties_reply(c, lists[i], nullptr));
+        if (!list)
+            continue;
+        const xcb_atom_t* atoms = xcb_list_properties_atoms(list.get());
+        const int count = xcb_list_properties_atoms_length(list.get());
+        Asked& q = asked[i];
+        const auto ask = [&](int slot, xcb_atom_t property, xcb_atom_t type, quint32 length) {
+            q.asked[slot] = true;
+            q.cookie[slot] = xcb_get_property(c, 0, windows[i], property, type, 0, length);
+        };
+        for (int k = 0; k < count; ++k) {
+            const xcb_atom_t p = atoms[k];
+            if (p == a.wmState)
+                out[i].hasWmState = true;
+            else if (p == a.windowType)
+                ask(Type, p, XCB_ATOM_ATOM, 32);
+            else if (p == a.windowLevel)
+                ask(Level, p, XCB_ATOM_CARDINAL, 1);
+            else if (p == a.frameExtents)
+                ask(Extents, p, XCB_ATOM_CARDINAL, 4);
+            else if (names && p == a.netWmName)
+                ask(NetName, p, a.utf8String, 4096);
+            else if (names && p == XCB_ATOM_WM_NAME)
+                ask(Name, p, XCB_ATOM_STRING, 4096);
+            else if (names && p == a.netWmPid)
+                ask(Pid, p, XCB_ATOM_CARDINAL, 1);
+        }
     }
-    if (auto r = propertyReply(c, p.type); r && r->format == 32) {
-        const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
-        out.types.assign(v, v + xcb_get_property_value_length(r.get()) / 4);
-    }
-    out.hasLevel = cardinals(propertyReply(c, p.level).get(), &out.level, 1);
-    out.hasExtents = cardinals(propertyReply(c, p.extents).get(), out.extents, 4);
-    if (p.askedNames) {
-        auto netName = propertyReply(c, p.netName);
-        auto name = propertyReply(c, p.name);
-        out.hasName = text(netName.get(), false, &out.name) || text(name.get(), true, &out.name);
-        out.hasPid = cardinals(propertyReply(c, p.pid).get(), &out.pid, 1);
+    for (size_t i = 0; i < n; ++i) {
+        const Asked& q = asked[i];
+        Properties& p = out[i];
+        Reply<xcb_get_property_reply_t> r[Count] = {
+            {nullptr, &free}, {nullptr, &free}, {nullptr, &free}, {nullptr, &free}, {nullptr, &free}, {nullptr, &free}};
+        for (int slot = 0; slot < Count; ++slot)
+            if (q.asked[slot])
+                r[slot] = propertyReply(c, q.cookie[slot]);
+        if (r[Type] && r[Type]->format == 32) {
+            const auto* v = static_cast<const xcb_atom_t*>(xcb_get_property_value(r[Type].get()));
+            p.types.assign(v, v + xcb_get_property_value_length(r[Type].get()) / 4);
+        }
+        p.hasLevel = cardinals(r[Level].get(), &p.level, 1);
+        p.hasExtents = cardinals(r[Extents].get(), p.extents, 4);
+        p.hasName = text(r[NetName].get(), false, &p.name) || text(r[Name].get(), true, &p.name);
+        p.hasPid = cardinals(r[Pid].get(), &p.pid, 1);
     }
     return out;
 }
@@ -231,39 +259,84 @@ void findClients(xcb_connection_t* c, const std::vector<xcb_window_t>& searched,
     }
 }
 
-} // namespace
-
-qsizetype X11WindowList::onScreenWindowCount()
+// The viewable top-level windows, bottom to top.
+std::vector<xcb_window_t> viewableTops(xcb_connection_t* c)
 {
-    xcb_connection_t* c = qtConnection();
-    if (!c)
-        return 0;
     const std::vector<xcb_window_t> tops = childrenOf(c, {rootWindow(c)}).front();
     std::vector<xcb_get_window_attributes_cookie_t> cookies;
     cookies.reserve(tops.size());
     for (xcb_window_t w : tops)
         cookies.push_back(xcb_get_window_attributes(c, w));
-    qsizetype n = 0;
-    for (auto& cookie : cookies) {
-        auto a = owned(xcb_get_window_attributes_reply(c, cookie, nullptr));
-        n += a && a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+    std::vector<xcb_window_t> out;
+    for (size_t i = 0; i < tops.size(); ++i) {
+        auto a = owned(xcb_get_window_attributes_reply(c, cookies[i], nullptr));
+        if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            out.push_back(tops[i]);
     }
-    return n;
+    return out;
+}
+
+// The list's own connection to Qt's display. Qt's event thread reads from
+// Qt's connection all the while, and early in the process, when the list is
+// read, the two take turns at every reply; on a connection of its own a list
+// of hundreds of windows comes in about a third of the time. Qt's
+// connection serves where Qt was told of another display than $DISPLAY.
+xcb_connection_t* listConnection()
+{
+    static xcb_connection_t* const own = []() -> xcb_connection_t* {
+        QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly))
+            for (const QByteArray& arg : cmdline.readAll().split('\0'))
+                if (arg == "-display" || arg == "--display")
+                    return nullptr;
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c)) {
+            xcb_disconnect(c);
+            return nullptr;
+        }
+        return c;
+    }();
+    if (!qtConnection())
+        return nullptr;
+    return own && !xcb_connection_has_error(own) ? own : qtConnection();
+}
+
+} // namespace
+
+qsizetype X11WindowList::onScreenWindowCount()
+{
+    xcb_connection_t* c = listConnection();
+    return c ? qsizetype(viewableTops(c).size()) : 0;
 }
 
 QList<WindowInfo> X11WindowList::onScreenWindows(WindowDetail detail)
 {
     QList<WindowInfo> out;
-    xcb_connection_t* c = qtConnection();
+    xcb_connection_t* c = listConnection();
     if (!c)
         return out;
+    if (detail == WindowDetail::Readability) {
+        // Every X11 window's contents are readable by any client: whether
+        // one can be read needs no more than that it is there.
+        const std::vector<xcb_window_t> tops = viewableTops(c);
+        for (auto w = tops.rbegin(); w != tops.rend(); ++w) {
+            WindowInfo info;
+            info.windowNumber = *w;
+            info.hasSharingState = true;
+            info.sharingState = 1;
+            out.append(info);
+        }
+        return out;
+    }
     const Atoms& a = atoms(c);
     const std::vector<xcb_window_t> tops = childrenOf(c, {rootWindow(c)}).front();
     const size_t n = tops.size();
 
-    // Step 1: every top-level window's attributes and geometry.
+    // Step 1: every top-level window's attributes, geometry and the names
+    // of its properties.
     std::vector<xcb_get_window_attributes_cookie_t> attrCookies(n);
     std::vector<xcb_get_geometry_cookie_t> geomCookies(n);
+    const std::vector<xcb_list_properties_cookie_t> listCookies = askPropertyLists(c, tops);
     for (size_t i = 0; i < n; ++i) {
         attrCookies[i] = xcb_get_window_attributes(c, tops[i]);
         geomCookies[i] = xcb_get_geometry(c, tops[i]);
@@ -275,27 +348,37 @@ QList<WindowInfo> X11WindowList::onScreenWindows(WindowDetail detail)
         Properties own, ofClient;
     };
     std::vector<Shown> shown;
-    for (size_t i = n; i-- > 0;) { // stacking order is bottom to top
+    std::vector<xcb_window_t> windows;
+    std::vector<xcb_list_properties_cookie_t> lists;
+    // Replies are collected in the order asked (xcb finds a later reply
+    // first only by walking the ones before it); the stacking order is
+    // bottom to top, the list front to back.
+    for (size_t i = 0; i < n; ++i) {
         auto attr = owned(xcb_get_window_attributes_reply(c, attrCookies[i], nullptr));
         auto geom = owned(xcb_get_geometry_reply(c, geomCookies[i], nullptr));
-        if (!attr || !geom || attr->map_state != XCB_MAP_STATE_VIEWABLE || attr->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+        if (!attr || !geom || attr->map_state != XCB_MAP_STATE_VIEWABLE || attr->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+            xcb_discard_reply(c, listCookies[i].sequence);
             continue;
+        }
         const int bw = geom->border_width;
         shown.push_back(Shown{tops[i], QRect(geom->x, geom->y, geom->width + 2 * bw, geom->height + 2 * bw), XCB_NONE, {}, {}});
+        windows.push_back(tops[i]);
+        lists.push_back(listCookies[i]);
     }
 
+    std::reverse(shown.begin(), shown.end());
+    std::reverse(windows.begin(), windows.end());
+    std::reverse(lists.begin(), lists.end());
+
     // Step 2: the properties of the shown ones.
-    std::vector<PropertyCookies> cookies(shown.size());
-    for (size_t i = 0; i < shown.size(); ++i)
-        cookies[i] = askProperties(c, shown[i].window, detail, true);
-    for (size_t i = 0; i < shown.size(); ++i)
-        shown[i].own = collectProperties(c, cookies[i]);
+    std::vector<Properties> own = readProperties(c, windows, lists, detail);
 
     // Step 3: the application's window inside each frame.
     std::vector<xcb_window_t> searched;
     std::vector<size_t> searchedAt;
     for (size_t i = 0; i < shown.size(); ++i) {
         shown[i].client = shown[i].window;
+        shown[i].own = std::move(own[i]);
         if (!shown[i].own.hasWmState) {
             searched.push_back(shown[i].window);
             searchedAt.push_back(i);
@@ -303,15 +386,21 @@ QList<WindowInfo> X11WindowList::onScreenWindows(WindowDetail detail)
     }
     std::vector<xcb_window_t> clients(searched.size());
     findClients(c, searched, clients);
-    for (size_t j = 0; j < searched.size(); ++j)
-        shown[searchedAt[j]].client = clients[j];
 
     // Step 4: the properties of the application windows found inside frames.
+    std::vector<xcb_window_t> inside;
+    std::vector<size_t> insideAt;
+    for (size_t j = 0; j < searched.size(); ++j)
+        if (clients[j] != searched[j]) {
+            shown[searchedAt[j]].client = clients[j];
+            inside.push_back(clients[j]);
+            insideAt.push_back(searchedAt[j]);
+        }
+    std::vector<Properties> ofClients = readProperties(c, inside, askPropertyLists(c, inside), detail);
     for (size_t i = 0; i < shown.size(); ++i)
-        if (shown[i].client != shown[i].window)
-            cookies[i] = askProperties(c, shown[i].client, detail, false);
-    for (size_t i = 0; i < shown.size(); ++i)
-        shown[i].ofClient = shown[i].client != shown[i].window ? collectProperties(c, cookies[i]) : shown[i].own;
+        shown[i].ofClient = shown[i].own;
+    for (size_t j = 0; j < inside.size(); ++j)
+        shown[insideAt[j]].ofClient = std::move(ofClients[j]);
 
     const QPointF origin = primaryQtOrigin();
     for (const Shown& s : shown) {

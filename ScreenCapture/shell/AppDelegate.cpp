@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "canvas/BuildSwitches.h"
 #include "editor/CaptureWindow.h"
 #include "editor/PrepareWindow.h"
 #include "platform/Platform.h"
@@ -13,11 +14,51 @@
 #include <QStringDecoder>
 #include <QTextEdit>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zc {
 
 AppDelegate* g_appDelegate = nullptr;
 
 AppDelegate::AppDelegate() = default;
+
+std::optional<QByteArray> AppDelegate::readParameterFile(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    // Not blocking: a FIFO without a writer must not hold the launch.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    std::optional<QByteArray> data;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        sysLog(QStringLiteral("parameter file not read: not a regular file"));
+    } else if (st.st_size > kMaxParameterFileSize) {
+        sysLog(QStringLiteral("parameter file not read: larger than %1 bytes").arg(kMaxParameterFileSize));
+    } else {
+        // One byte more than allowed tells a file that grew since the check.
+        QByteArray buffer(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+        qsizetype filled = 0;
+        while (filled < buffer.size()) {
+            const ssize_t n = ::read(fd, buffer.data() + filled, size_t(buffer.size() - filled));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            filled += n;
+        }
+        if (filled > kMaxParameterFileSize)
+            sysLog(QStringLiteral("parameter file not read: larger than %1 bytes").arg(kMaxParameterFileSize));
+        else
+            data = buffer.left(filled);
+    }
+    ::close(fd);
+    return data;
+}
 
 static QString replaceAll(QString text, const QString& from, const QString& to)
 {
@@ -56,13 +97,11 @@ Request AppDelegate::buildRequest(const QStringList& arguments)
         fields.append(QString());
 
     QByteArray text = "{}";
-    QFile file(fields[1]);
-    if (!fields[1].isEmpty() && file.open(QIODevice::ReadOnly)) {
-        const QByteArray data = file.readAll();
+    if (const std::optional<QByteArray> data = readParameterFile(fields[1])) {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-        (void)QString(utf8(data));
-        if (!utf8.hasError() && !data.isEmpty())
-            text = data;
+        (void)QString(utf8(*data));
+        if (!utf8.hasError() && !data->isEmpty())
+            text = *data;
     }
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
@@ -90,7 +129,10 @@ Request AppDelegate::buildRequest(const QStringList& arguments)
 void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
     setServerResultSink(&commandServerResultSink());
-    platform().focus->onResignActive([this] { onKillFocusEvent(); });
+    // Losing the focus to another application cancels the capture only
+    // where the build says so.
+    if constexpr (switches::cancelOnResignActive)
+        platform().focus->onResignActive([this] { onKillFocusEvent(); });
     g_llStartTime = GetCurrentTimeMillis();
     g_appDelegate = this;
     g_dicCaptureResult = QJsonObject();

@@ -33,6 +33,11 @@ public:
     // file; sets and clears g_bServerMode as it goes.
     Request buildRequest(const QStringList& arguments);
 
+    // The parameter file's bytes: a regular file only (no FIFO, device or
+    // folder), of at most kMaxParameterFileSize bytes; none otherwise.
+    static constexpr qint64 kMaxParameterFileSize = 16 * 1024 * 1024;
+    static std::optional<QByteArray> readParameterFile(const QString& path);
+
     // Hands one request to the editor. Main thread only.
     void runInMain(const Request& request);
 

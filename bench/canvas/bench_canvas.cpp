@@ -7,6 +7,8 @@
 #include "platform/FakePlatform.h"
 #include "platform/Painting.h"
 
+#include "BenchCommon.h"
+
 #include <QApplication>
 
 #include <algorithm>
@@ -15,18 +17,6 @@
 #include <vector>
 
 namespace {
-
-QImage screenshot(int w, int h, qreal scale)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = qRgb((x * 7) & 0xff, (y * 3) & 0xff, ((x ^ y) * 5) & 0xff);
-    }
-    img.setDevicePixelRatio(scale);
-    return img;
-}
 
 struct Result {
     double median, min, p90;
@@ -37,7 +27,7 @@ Result run(int pixelsW, int pixelsH, qreal scale, int backDrawType, int frames)
     const qreal W = pixelsW / scale, H = pixelsH / scale;
     zc::CaptureView view{QRectF()};
     view.setScreenRect(QRectF(0, 0, W, H));
-    view.originImage = screenshot(pixelsW, pixelsH, scale);
+    view.originImage = benchScreenshot(pixelsW, pixelsH, scale);
     view.currentImage = view.originImage.copy();
     view.currentImage.setDevicePixelRatio(scale);
     view.darkImage = view.originImage.copy();
@@ -73,12 +63,8 @@ Result run(int pixelsW, int pixelsH, qreal scale, int backDrawType, int frames)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int frames = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
-    zc::FakePlatform fake;
-    fake.screenList = {zc::ScreenInfo{QRectF(0, 0, 3840, 2160), 1.0}};
-    fake.install();
+    BenchApp app(argc, argv);
+    const int frames = BenchApp::count(argc, argv, 200);
 
     struct Case { const char* name; qreal scale; int backDrawType; };
     const Case cases[] = {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import {
-  BIN, startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, withTimeout, readJson, rmSync,
+  BIN, startX, stopX, startWindowManager, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, withTimeout, readJson, rmSync,
   writeFileSync, sleep, alive,
 } from './lib.mjs';
 
@@ -47,12 +47,15 @@ function shownWindows(x, run) {
   } catch { return []; }
 }
 
-async function withScreen(fn) {
+async function withScreen(fn, { wm = false } = {}) {
   const x = await startX(SCREEN);
   const dir = tempDir();
   try {
+    if (wm) await startWindowManager(x);
     // A window right under the panel's place.
-    await sampleWindows(x, [{ x: 700, y: 400, w: 600, h: 300, color: '#ff0000', title: 'under' }]);
+    const [under] = await sampleWindows(x, [{ x: 700, y: 400, w: 600, h: 300, color: '#ff0000', title: 'under' }],
+      { frameless: !wm });
+    if (wm) xdotool(x, 'windowactivate', '--sync', under);
     await fn(x, dir);
   } finally {
     await stopX(x);
@@ -107,23 +110,29 @@ test('capture modes 3 and 13 show the panel, centred, on top and key; Escape act
   });
 });
 
-test('the start button hides the panel and the capture window takes its place', async () => {
-  await withScreen(async (x, dir) => {
-    const c = await startPanel(x, dir);
-    xdotool(x, 'mousemove', CENTRED.x + START.x + 45, CENTRED.y + START.y + 20);
-    xdotool(x, 'click', 1);
-    await waitFor(() => !viewable(x, c.id), 10000, 'the panel hidden');
-    let capture = 0;
-    await waitFor(() => {
-      capture = shownWindows(x, c.run).find((id) => id !== c.id);
-      return capture && Number(xdotool(x, 'getwindowfocus')) === capture;
-    }, 10000, 'the capture window, shown and focused');
-    assert.deepEqual(geometry(x, capture), { x: 0, y: 0, w: 1920, h: 1080 });
-    assert.equal(topWindow(x), capture);
-    xdotool(x, 'key', 'Escape');
-    assert.deepEqual(await ended(c), { code: 2, type: 2 });
+// Under a window manager the keyboard must not pass to another
+// application's window while the panel is away: that would cancel.
+for (const wm of [false, true]) {
+  test(`the start button hides the panel and the capture window takes its place${wm ? ', under a window manager' : ''}`, async () => {
+    await withScreen(async (x, dir) => {
+      const c = await startPanel(x, dir);
+      xdotool(x, 'mousemove', CENTRED.x + START.x + 45, CENTRED.y + START.y + 20);
+      xdotool(x, 'click', 1);
+      await waitFor(() => !viewable(x, c.id), 10000, 'the panel hidden');
+      let capture = 0;
+      await waitFor(() => {
+        capture = shownWindows(x, c.run).find((id) => id !== c.id);
+        return capture && Number(xdotool(x, 'getwindowfocus')) === capture;
+      }, 10000, 'the capture window, shown and focused');
+      assert.deepEqual(geometry(x, capture), { x: 0, y: 0, w: 1920, h: 1080 });
+      assert.equal(topWindow(x), capture);
+      // Nothing has ended: the capture waits for the user.
+      assert.ok(alive(c.run.proc.pid));
+      xdotool(x, 'key', 'Escape');
+      assert.deepEqual(await ended(c), { code: 2, type: 2 });
+    }, { wm });
   });
-});
+}
 
 test('a drag past each edge of the screen stops the panel at it', async (t) => {
   await withScreen(async (x, dir) => {

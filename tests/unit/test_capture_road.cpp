@@ -2,12 +2,14 @@
 // platform: a 1440 x 900 screen (and a second one where a test says so).
 #include "EditorFixture.h"
 
+#include "canvas/EditorConstants.h"
 #include "editor/NSCostomSavePanel.h"
 #include "platform/DateFormat.h"
 #include "shell/CommandServer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QPointer>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QDir>
@@ -299,6 +301,50 @@ TEST_F(CaptureRoadTest, CancellingTheSavePanelReportsTwoAndLeavesTheClipboard)
     EXPECT_EQ(exitStatusOf([&] { panel->reject(); }), 2);
     EXPECT_EQ(fake.clipboardClears, 0);
     EXPECT_TRUE(fake.clipboardWrites.isEmpty());
+}
+
+TEST_F(CaptureRoadTest, ANewCaptureClosesAnOpenSavePanelWithoutAStrayCancel)
+{
+    // Server mode: a request arrives while the last capture's panel is open.
+    g_bServerMode = true;
+    g_bScreenRecordPermitted = true;
+    window->doCapture();
+    window->captureWindowRect = QRectF(100, 100, 40, 30);
+    window->onSave();
+    QPointer<NSCostomSavePanel> panel = qobject_cast<NSCostomSavePanel*>(window->m_savePanel);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->isVisible());
+    g_nResultType = 0;
+    g_dicCaptureResult = QJsonObject();
+    window->doCapture();
+    EXPECT_EQ(g_nResultType, 0) << "no result for the closed panel";
+    EXPECT_TRUE(g_dicCaptureResult.isEmpty());
+    EXPECT_FALSE(panel && panel->isVisible());
+    EXPECT_EQ(window->m_savePanel, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(view->captureState, kStateChoosing);
+    // The new capture's actions run: its cancel is reported.
+    window->onCancel();
+    EXPECT_EQ(g_nResultType, kResultCancelled);
+    g_nResultType = 0;
+}
+
+TEST(GetContext, ABitmapOfTheImageAtItsPixelSize)
+{
+    EXPECT_TRUE(CaptureWindow::getContext(QImage()).isNull());
+    QImage image = patternImage(30, 20, 2.0);
+    // A translucent corner: the bitmap keeps it premultiplied.
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    image.setPixelColor(0, 0, QColor(200, 100, 50, 128));
+    const QImage context = CaptureWindow::getContext(image);
+    EXPECT_EQ(context.size(), QSize(30, 20));
+    EXPECT_EQ(context.format(), QImage::Format_RGBA8888_Premultiplied);
+    for (const QPoint p : {QPoint(1, 0), QPoint(29, 19), QPoint(17, 5)})
+        EXPECT_EQ(context.pixelColor(p), image.pixelColor(p));
+    const uchar* first = context.constBits(); // R, G, B, A
+    EXPECT_EQ(first[3], 128);
+    EXPECT_NEAR(first[0], 200 * 128 / 255, 1);
+    EXPECT_NEAR(first[2], 50 * 128 / 255, 1);
 }
 
 TEST_F(CaptureRoadTest, UndoDropsTheLastShapeOrOnlyTheOpenTextBox)

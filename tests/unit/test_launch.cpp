@@ -2,6 +2,7 @@
 // the alert texts and the hand-over follow.
 #include "Fixture.h"
 
+#include "canvas/BuildSwitches.h"
 #include "editor/CaptureWindow.h"
 #include "editor/PrepareWindow.h"
 
@@ -10,7 +11,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <climits>
+#include <cstdint>
+#include <limits>
 #include <QTextEdit>
+
+#include <sys/stat.h>
 
 namespace zc::test {
 
@@ -106,6 +111,43 @@ TEST_F(LaunchTest, BadParameterFilesFallBackToTheLaunchFields)
     }
 }
 
+TEST_F(LaunchTest, ParameterFileIsARegularFileOfBoundedSize)
+{
+    // A JSON object of exactly `size` bytes.
+    const auto padded = [](qint64 size) {
+        QByteArray json = R"({"Ex":1,"pad":")";
+        json += QByteArray(size - json.size() - 2, 'a');
+        json += "\"}";
+        return json;
+    };
+    const qint64 limit = AppDelegate::kMaxParameterFileSize;
+    const QString fifo = dir.path(QStringLiteral("fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case { const char* name; QString path; bool read; const char* log; };
+    const QList<Case> cases = {
+        {"at the limit", dir.write(QStringLiteral("limit.json"), padded(limit)), true, nullptr},
+        {"one byte over", dir.write(QStringLiteral("over.json"), padded(limit + 1)), false,
+         "parameter file not read: larger than 16777216 bytes"},
+        // Without a writer a blocking open would wait for ever.
+        {"FIFO", fifo, false, "parameter file not read: not a regular file"},
+        {"/dev/zero", QStringLiteral("/dev/zero"), false, "parameter file not read: not a regular file"},
+        {"/dev/urandom", QStringLiteral("/dev/urandom"), false, "parameter file not read: not a regular file"},
+        {"folder", dir.path(QString()), false, "parameter file not read: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.logLines.clear();
+        const Request r =
+            delegate.buildRequest({QStringLiteral("zc"), QStringLiteral("startfromlocal,%1,r,,0,1,2,3,4,5").arg(c.path)});
+        EXPECT_EQ(r.contains(QStringLiteral("Ex")), c.read);
+        EXPECT_EQ(r.size(), c.read ? 9 : 7);
+        EXPECT_EQ(r.value(QStringLiteral("AutoCaptureFlag")).toInt(), 1) << "the launch fields still apply";
+        if (c.log) {
+            EXPECT_TRUE(fake.logLines.contains(QString::fromLatin1(c.log))) << fake.logLines.join(u'\n').toStdString();
+        }
+    }
+}
+
 TEST_F(LaunchTest, AlertTextsFromTheRequest)
 {
     const QString file = dir.write(QStringLiteral("p.json"), R"({"PriviledgeTitle":"","PriviledgeOK":"Go","PriviledgeInfo":null})");
@@ -180,10 +222,13 @@ TEST_F(LaunchTest, FocusLossCancels)
 {
     const QString result = dir.path(QStringLiteral("r.json"));
     delegate.applicationDidFinishLaunching({QStringLiteral("zc"), QStringLiteral("startfromlocal,,%1,,0,0,0,0,0,0").arg(result)});
-    ASSERT_TRUE(fake.resignActive);
+    // The focus observer is there exactly when the build switch says so.
+    ASSERT_EQ(bool(fake.resignActive), switches::cancelOnResignActive);
     ASSERT_TRUE(fake.globalMouseDown);
     fake.globalMouseDown(); // nothing shows the popover: nothing to close
     EXPECT_FALSE(delegate.popover()->isShown());
+    if constexpr (!switches::cancelOnResignActive)
+        return;
     try {
         fake.resignActive();
         FAIL() << "the cancel should have ended the process";
@@ -276,13 +321,30 @@ TEST_F(LaunchTest, KeysOfTheWrongKind)
     PrepareWindow::shareInstance()->hide();
 }
 
+TEST_F(LaunchTest, NumbersPastTheIntRangeKeepTheirLow32Bits)
+{
+    // 0xFF0000FF as a number is red (the top byte plays no part); CmdType
+    // 4294967295 is -1 and the request is ignored.
+    window->setCaptureParam(Request{{"TrackColor", 4278190335.0}});
+    EXPECT_EQ(window->myView->captureParam.TrackColor, QColor(255, 0, 0));
+    g_llShowTime = 0;
+    delegate.runInMain(Request{{"CmdType", 4294967295.0}, {"DataSavePath", "x"}});
+    EXPECT_EQ(g_llShowTime, 0);
+    EXPECT_TRUE(window->m_savePath.isNull());
+}
+
 TEST(IntRule, TextsAndNumbers)
 {
     struct Case { QJsonValue v; int expected; };
     const Case cases[] = {
         {"42", 42}, {"  -17abc", -17}, {"+5", 5}, {"abc", 0}, {"", 0}, {"- 5", 0}, {"\t\n9", 9},
         {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}, {"1.9", 1}, {"1e5", 1},
-        {1.9, 1}, {-1.9, -1}, {1e12, INT_MAX}, {-1e12, INT_MIN}, {true, 1}, {false, 0},
+        {1.9, 1}, {-1.9, -1}, {true, 1}, {false, 0},
+        // Numbers keep the low 32 bits of their integer part; texts clamp.
+        {1e12, -727379968}, {-1e12, 727379968}, {4294967295.0, -1}, {4294967296.0, 0}, {2147483648.0, INT_MIN},
+        {-2147483649.0, INT_MAX}, {4278190335.9, int(0xFF0000FFu)}, {-4294967297.0, -1},
+        {9.2e18, int(std::int32_t(std::uint32_t(std::uint64_t(9200000000000000000ULL))))},
+        {1e300, INT_MAX}, {-1e300, INT_MIN}, {std::numeric_limits<double>::infinity(), INT_MAX},
         {QJsonValue::Null, 0}, {QJsonArray{5}, 0}, {QJsonObject{}, 0}, {QJsonValue::Undefined, 0},
     };
     for (const Case& c : cases) {

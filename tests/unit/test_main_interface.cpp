@@ -1,12 +1,12 @@
 // The delegate's main-interface objects: made once and kept, the popover's
 // transient closing, and the test module's capture windows of its own.
+#include "EventLoop.h"
 #include "Fixture.h"
 
 #include "editor/CaptureWindow.h"
 #include "shell/MainInterface.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -14,15 +14,6 @@
 namespace zc::test {
 
 using MainInterfaceTest = PlatformTest;
-
-static bool spinUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 TEST_F(MainInterfaceTest, MadeOnFirstRequestAndKept)
 {

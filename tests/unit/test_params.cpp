@@ -354,6 +354,40 @@ TEST_F(ParamsTest, RequestsAndTheStateTheyLeave)
     }
 }
 
+TEST(BarList, BoundedSplitGivesTheItemsThatAreRead)
+{
+    // As far as maxItems - 1 items, the bounded split equals the full one;
+    // the last item holds the rest of the text.
+    const QString texts[] = {QString(), QStringLiteral("a"), QStringLiteral("a|b"), QStringLiteral("||"),
+                             QStringLiteral("0|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20|21|22|23|24|25")};
+    for (const QString& text : texts) {
+        const QStringList full = barList(text);
+        for (qsizetype max : {1, 2, 3, 5, 24, 100}) {
+            SCOPED_TRACE(text.toStdString() + " max " + std::to_string(max));
+            const QStringList bounded = barList(text, max);
+            EXPECT_EQ(bounded.size(), std::min(full.size(), max));
+            for (qsizetype i = 0; i + 1 < bounded.size(); ++i)
+                EXPECT_EQ(bounded[i], full[i]);
+            EXPECT_EQ(bounded.last(), QStringList(full.mid(bounded.size() - 1)).join(u'|'));
+        }
+    }
+}
+
+TEST_F(ParamsTest, ToolbarTextOfMillionsOfItems)
+{
+    // Eight million items: the first 23 take effect exactly as in a short list.
+    QString text;
+    for (int i = 0; i < 23; ++i)
+        text += QStringLiteral("t%1|").arg(i);
+    text += QString(8'000'000, u'|');
+    apply(Request{{"SetToolbarText", text}});
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(window->m_dicTooltips.value(QString::fromLatin1(defaultTooltips()[i].key)), QStringLiteral("t%1").arg(i));
+    EXPECT_EQ(g_strPrepareStart, QStringLiteral("t12"));
+    EXPECT_EQ(g_strSavePanelMessage, QStringLiteral("t16"));
+    EXPECT_EQ(window->m_dicTooltips.value(QStringLiteral("extbtn6")), QStringLiteral("t22"));
+}
+
 TEST_F(ParamsTest, WatermarkPictureCacheFollowsThePath)
 {
     const QImage cached(4, 4, QImage::Format_RGB32);

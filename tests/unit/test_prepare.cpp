@@ -1,13 +1,15 @@
 // The preparation panel: its elements, its showing, start and cancel, the
 // keys it takes and the drag that keeps it on the main screen.
 #include "EditorFixture.h"
+#include "EventLoop.h"
 
 #include "editor/PrepareWindow.h"
+#include "editor/controls/NSColorButton.h"
+#include "editor/controls/SpecialNSButton.h"
 #include "platform/ViewFrames.h"
 #include "shell/CommandServer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,16 +54,6 @@ public:
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent e(type, yDownLocal, target->mapToGlobal(yDownLocal), button, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &e);
-    }
-
-    // Runs the event loop until the condition holds, for at most two seconds.
-    static bool spinUntil(const std::function<bool()>& done)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 2000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
     }
 
     PrepareWindow* panel = nullptr;
@@ -129,7 +121,7 @@ TEST_F(PrepareTest, ShowingCentresOnTheMainScreenAndClearsTheHover)
     setWindowFrame(panel, QRectF(10, 10, 280, 185));
     panel->showPrepare();
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_FALSE(panel->cancelButton->isHover());
+    EXPECT_FALSE(panel->cancelButton->isHover);
     EXPECT_EQ(panel->frame(), QRectF(820, 447, 280, 185));
     EXPECT_EQ(panel->titleShow->text(), QStringLiteral("OrskelCapture"));
     // Brought to the front only: the keyboard stays where it is.
@@ -140,14 +132,37 @@ TEST_F(PrepareTest, StartHidesAtOnceAndCapturesATenthOfASecondLater)
 {
     panel->showPrepare();
     const qsizetype grabs = fake.captures.size();
+    ASSERT_TRUE(spinUntil([&] { return panel->isActiveWindow(); }));
     panel->onOK();
-    EXPECT_FALSE(panel->isVisible());
+    // Out of sight at once; while it holds the keyboard it stays mapped
+    // off the screens, where Escape does nothing.
+    EXPECT_TRUE(panel->isOrderedOut());
+    EXPECT_FALSE(panel->frame().intersects(QRectF(0, 0, 1440, 900)));
+    sendKey(QEvent::KeyRelease, XKB_KEY_Escape);
+    EXPECT_EQ(g_nResultType, 0);
     EXPECT_EQ(fake.captures.size(), grabs) << "the capture waits for the event loop";
     EXPECT_FALSE(window->isVisible());
     ASSERT_TRUE(spinUntil([&] { return window->isVisible(); }));
     EXPECT_GT(fake.captures.size(), grabs);
+    EXPECT_FALSE(panel->isVisible()) << "hidden once the capture window has the keyboard";
     EXPECT_EQ(g_nResultType, 0);
     window->hide();
+
+    // A panel without the keyboard is simply hidden.
+    panel->showPrepare();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return other.isActiveWindow(); }));
+    panel->onOK();
+    EXPECT_FALSE(panel->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return window->isVisible(); }));
+    window->hide();
+
+    // Shown again (a later request in the server mode): back in the middle.
+    panel->showPrepare();
+    EXPECT_FALSE(panel->isOrderedOut());
+    EXPECT_EQ(panel->frame(), QRectF(580, 357, 280, 185));
 }
 
 TEST_F(PrepareTest, CloseAndEscapeOnReleaseCancel)
@@ -210,7 +225,7 @@ TEST_F(PrepareTest, AClickActsWhenThePanelIsNotKey)
     EXPECT_TRUE(spinUntil([&] { return panel->isActiveWindow(); }));
     EXPECT_EQ(fake.activations, QList<const QWidget*>{panel});
     sendMouse(panel->okButton, QEvent::MouseButtonRelease, {45, 20}, Qt::NoButton);
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(panel->isOrderedOut());
     ASSERT_TRUE(spinUntil([&] { return window->isVisible(); }));
     window->hide();
 }

@@ -128,6 +128,12 @@ TEST_F(CaptureAsksThePlatform, levelledOnceActivatedOnlyWhenShownAndNoWindowName
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(fake.activations.size(), 2);
     EXPECT_EQ(fake.windowListDetails, QList<WindowDetail>(3, WindowDetail::LayerAndBounds));
+
+    // The permission test needs to know only whether the windows can be read.
+    fake.windowListDetails.clear();
+    g_bScreenRecordPermitted = false;
+    EXPECT_TRUE(window->ScreeningRecordPermissionCheck());
+    EXPECT_EQ(fake.windowListDetails, QList<WindowDetail>{WindowDetail::Readability});
 }
 
 } // namespace

@@ -1,0 +1,132 @@
+// Pixels for the overlay and watermark tests: the X screen as shown, and
+// image files decoded, both read as PPM through zc_pixels.
+import { execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { deflateSync } from 'node:zlib';
+import { join } from 'node:path';
+import { BIN } from './lib.mjs';
+
+const PIXELS = join(BIN, 'zc_pixels');
+
+export function readPpm(file) {
+  const data = readFileSync(file);
+  // "P6\n<w> <h>\n255\n" then RGB bytes.
+  let pos = 0;
+  const fields = [];
+  while (fields.length < 4) {
+    while (data[pos] === 0x20 || data[pos] === 0x0a) pos++;
+    let end = pos;
+    while (data[end] !== 0x20 && data[end] !== 0x0a) end++;
+    fields.push(data.subarray(pos, end).toString('latin1'));
+    pos = end;
+  }
+  pos++;
+  const [magic, w, h] = fields;
+  if (magic !== 'P6') throw new Error(`not a PPM: ${file}`);
+  return { width: Number(w), height: Number(h), data: data.subarray(pos) };
+}
+
+export function pixel(img, x, y) {
+  const i = (y * img.width + x) * 3;
+  return [img.data[i], img.data[i + 1], img.data[i + 2]];
+}
+
+// The whole X screen as it is shown.
+export function screenShot(x, dir) {
+  const file = join(dir, `root-${Math.random()}.ppm`);
+  execFileSync(PIXELS, ['--root', file], { env: x.env });
+  return readPpm(file);
+}
+
+export function decodeImage(x, file, dir) {
+  const out = join(dir, `image-${Math.random()}.ppm`);
+  execFileSync(PIXELS, ['--image', file, out], { env: x.env });
+  return readPpm(out);
+}
+
+export function isNear(actual, expected, tolerance = 12) {
+  return actual.every((v, i) => Math.abs(v - expected[i]) <= tolerance);
+}
+
+// `over` (RGB and alpha 0-255) over an opaque `under`.
+export function blend(over, alpha, under) {
+  return under.map((u, i) => Math.round(over[i] * alpha / 255 + u * (1 - alpha / 255)));
+}
+
+export const dim = (c) => c.map((v) => Math.round(v * 0.67));
+
+// The clipboard's JPEG, read by another client after the capture has ended.
+export function clipboardImage(x, dir) {
+  const data = execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/jpeg', '-o'], { env: x.env });
+  if (data[0] !== 0xff || data[1] !== 0xd8) throw new Error('the clipboard holds no JPEG');
+  const file = join(dir, `paste-${Math.random()}.jpg`);
+  writeFileSync(file, data);
+  return decodeImage(x, file, dir);
+}
+
+// The bounding boxes [x, y, w, h] of the 4-connected blobs of pixels that
+// `inside` accepts, ordered by their top left corner (rows, then columns).
+export function blobs(img, inside) {
+  const seen = new Uint8Array(img.width * img.height);
+  const out = [];
+  for (let y = 0; y < img.height; y++) {
+    for (let x = 0; x < img.width; x++) {
+      const i = y * img.width + x;
+      if (seen[i] || !inside(pixel(img, x, y))) continue;
+      let [x0, y0, x1, y1] = [x, y, x, y];
+      const stack = [i];
+      seen[i] = 1;
+      while (stack.length) {
+        const j = stack.pop();
+        const jx = j % img.width, jy = (j - jx) / img.width;
+        x0 = Math.min(x0, jx); x1 = Math.max(x1, jx); y0 = Math.min(y0, jy); y1 = Math.max(y1, jy);
+        for (const [nx, ny] of [[jx + 1, jy], [jx - 1, jy], [jx, jy + 1], [jx, jy - 1]]) {
+          if (nx < 0 || ny < 0 || nx >= img.width || ny >= img.height) continue;
+          const k = ny * img.width + nx;
+          if (!seen[k] && inside(pixel(img, nx, ny))) { seen[k] = 1; stack.push(k); }
+        }
+      }
+      out.push([x0, y0, x1 - x0 + 1, y1 - y0 + 1]);
+    }
+  }
+  return out;
+}
+
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc(buf) {
+  let c = 0xffffffff;
+  for (const byte of buf) c = CRC_TABLE[(c ^ byte) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+// A PNG of one colour (RGBA), w x h.
+export function solidPng(w, h, [r, g, b, a = 255]) {
+  const chunk = (type, body) => {
+    const len = Buffer.alloc(4); len.writeUInt32BE(body.length);
+    const tb = Buffer.concat([Buffer.from(type, 'latin1'), body]);
+    const c = Buffer.alloc(4); c.writeUInt32BE(crc(tb));
+    return Buffer.concat([len, tb, c]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(w, 0); ihdr.writeUInt32BE(h, 4);
+  ihdr[8] = 8; ihdr[9] = 6; // 8 bits, RGBA
+  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: w }, () => [r, g, b, a]).flat())]);
+  const raw = Buffer.concat(Array.from({ length: h }, () => row));
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', ihdr), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+
+// A PNG whose header announces w x h (with a correct checksum) and whose
+// data is that of a 1 x 1 picture.
+export function announcingPng(w, h) {
+  const png = Buffer.from(solidPng(1, 1, [255, 0, 0]));
+  png.writeUInt32BE(w, 16); png.writeUInt32BE(h, 20);
+  png.writeUInt32BE(crc(png.subarray(12, 29)), 29); // "IHDR" and its 13 bytes
+  return png;
+}

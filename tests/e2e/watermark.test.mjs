@@ -1,0 +1,219 @@
+// The watermarks through the real binary: automatic captures of a white
+// screen with a solid red picture and a grey text, read back from the
+// clipboard. Regions are given in the editor's y-up points (origin at the
+// bottom left); the clipboard image has its origin at the top left.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import {
+  startX, stopX, sampleWindows, tempDir, launchArg, runCapture, withTimeout, rmSync, writeFileSync,
+} from './lib.mjs';
+import { WebSocket } from 'ws';
+import { clipboardImage, decodeImage, blobs, pixel, solidPng, announcingPng } from './pixels.mjs';
+
+const SCREEN = { width: 1280, height: 800 };
+const isRed = ([r, g, b]) => r > 180 && g < 80 && b < 80;
+const isInk = (p) => p.some((v) => v < 225);
+
+// Runs one automatic capture of the y-up region and returns the exit code
+// and the clipboard image.
+async function capture(x, dir, { region, typeEx, text = '', picture = '' }) {
+  const [rx, ry, rw, rh] = region;
+  const paramFile = join(dir, `p-${Math.random()}.json`);
+  writeFileSync(paramFile, JSON.stringify(typeEx ? { SetWatermarkPictureTypeEx: typeEx } : {}));
+  const arg = launchArg({
+    paramFile, result: join(dir, 'r.json'), flag: 1, x: rx, y: SCREEN.height - ry - rh, w: rw, h: rh,
+    extra: [text, picture],
+  });
+  const run = runCapture(x, [arg]);
+  const { code } = await withTimeout(run.done, 20000, 'the capture to end');
+  return { code, img: clipboardImage(x, dir) };
+}
+
+// A picture copy at the y-up corner (X, Y) of size (w, h), as a box of the
+// clipboard image of the region.
+function boxOf([X, Y], [w, h], [rx, ry, , rh]) {
+  return [X - rx, rh - (Y - ry) - h, w, h];
+}
+const byRowThenColumn = (a, b) => a[1] - b[1] || a[0] - b[0];
+
+async function withWhiteScreen(fn) {
+  const x = await startX(SCREEN);
+  const dir = tempDir();
+  try {
+    await sampleWindows(x, [{ x: 0, y: 0, w: SCREEN.width, h: SCREEN.height, color: '#ffffff', title: 'white' }]);
+    await fn(x, dir);
+  } finally {
+    await stopX(x);
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test('the picture watermark lands at the placements of each kind', async (t) => {
+  await withWhiteScreen(async (x, dir) => {
+    const red100x40 = join(dir, 'red100x40.png');
+    writeFileSync(red100x40, solidPng(100, 40, [255, 0, 0]));
+    const red30 = join(dir, 'red30.png');
+    writeFileSync(red30, solidPng(30, 30, [255, 0, 0]));
+    const small = [10, 10, 300, 200];
+    const square = [10, 10, 600, 600];
+    const cases = [
+      { name: 'kind 1: centred at (110, 90)', region: small, typeEx: '1|60|0|600|600|20', picture: red100x40,
+        corners: [[110, 90]], size: [100, 40] },
+      { name: 'kind 2: top right at (190, 150)', region: small, typeEx: '2|60|0|600|600|20', picture: red100x40,
+        corners: [[190, 150]], size: [100, 40] },
+      { name: 'kind 3 at 600 x 600: centre and four corners', region: square, typeEx: '3|60|0|600|600|20',
+        picture: red100x40, corners: [[260, 290], [30, 30], [490, 30], [30, 550], [490, 550]], size: [100, 40] },
+      { name: 'kind 3 at 599 x 700: the centre only', region: [10, 10, 599, 700], typeEx: '3|60|0|600|600|20',
+        picture: red100x40, corners: [[259, 340]], size: [100, 40] },
+      // Twelve copies from (120, 120) by 60; the ones at x 300 and y 240 lie
+      // past the region and are cut away with the screen.
+      { name: 'kind 4: the tiling example', region: [100, 100, 200, 130], typeEx: '4|60|0|600|600|20|60|60',
+        picture: red30, corners: [[120, 120], [180, 120], [240, 120], [120, 180], [180, 180], [240, 180]], size: [30, 30] },
+      { name: 'kind 4: twelve copies inside the region', region: [100, 100, 230, 170], typeEx: '4|60|0|600|600|20|60|60',
+        picture: red30, corners: [120, 180, 240, 300].flatMap((X) => [120, 180, 240].map((Y) => [X, Y])), size: [30, 30] },
+      { name: 'a tiling step of 0: nothing', region: small, typeEx: '4|60|0|600|600|20|0|60', picture: red30, corners: [] },
+      { name: 'kind 0: nothing', region: small, typeEx: '0|60|0|600|600|20', picture: red100x40, corners: [] },
+      { name: 'kind 5: nothing', region: small, typeEx: '5|60|0|600|600|20', picture: red100x40, corners: [] },
+      { name: 'defaults, a region 59 wide: nothing', region: [10, 10, 59, 200], picture: red30, corners: [] },
+      { name: 'defaults, a region 60 wide: centred', region: [10, 10, 60, 3], picture: red30,
+        corners: [[25, 10]], size: [30, 3] },
+    ];
+    for (const c of cases) {
+      await t.test(c.name, async () => {
+        const { code, img } = await capture(x, dir, c);
+        assert.equal(code, 1);
+        assert.deepEqual([img.width, img.height], [c.region[2], c.region[3]]);
+        const expected = c.corners.map((corner) => boxOf(corner, c.size, c.region)).sort(byRowThenColumn);
+        assert.deepEqual(blobs(img, isRed).sort(byRowThenColumn), expected);
+      });
+    }
+  });
+});
+
+// Whether a y-up point lies in a box turned `degrees` counter-clockwise
+// about its lower left corner.
+function inTurnedBox([px, py], [cx, cy], [tw, th], degrees, slack) {
+  const a = (degrees * Math.PI) / 180;
+  const dx = px - cx, dy = py - cy;
+  const u = dx * Math.cos(a) + dy * Math.sin(a);
+  const v = -dx * Math.sin(a) + dy * Math.cos(a);
+  return u >= -slack && u <= tw + slack && v >= -slack && v <= th + slack;
+}
+
+test('the text watermark with the defaults: a column of boxes turned 30 degrees', async (t) => {
+  await withWhiteScreen(async (x, dir) => {
+    await t.test('800 x 600: boxes at (300, 20), (300, 170), (300, 320), (300, 470), the fifth at (300, 620) above the region', async () => {
+      const region = [0, 0, 800, 600];
+      const { code, img } = await capture(x, dir, { region, text: 'ZaveloMark ZaveloMark ZaveloMark ZaveloMark' });
+      assert.equal(code, 1);
+      const corners = [[300, 20], [300, 170], [300, 320], [300, 470], [300, 620]];
+      const ink = corners.map(() => 0);
+      let stray = 0;
+      for (let y = 0; y < img.height; y++) {
+        for (let xx = 0; xx < img.width; xx++) {
+          if (!isInk(pixel(img, xx, y))) continue;
+          const at = [xx + 0.5, region[3] - y - 0.5];
+          const i = corners.findIndex((c) => inTurnedBox(at, c, [200, 50], 30, 3));
+          if (i < 0) stray++; else ink[i]++;
+        }
+      }
+      assert.equal(stray, 0, 'ink outside the turned boxes');
+      for (let i = 0; i < 4; i++) assert.ok(ink[i] > 300, `box ${i} holds text (${ink[i]} pixels)`);
+      assert.equal(ink[4], 0, 'the fifth box lies above the region');
+    });
+    await t.test('800 x 59: no text', async () => {
+      const { code, img } = await capture(x, dir, { region: [0, 0, 800, 59], text: 'ZaveloMark' });
+      assert.equal(code, 1);
+      assert.equal(blobs(img, isInk).length, 0);
+    });
+  });
+});
+
+test('a picture that cannot be used gives no picture; the capture still finishes and the text is drawn', async (t) => {
+  await withWhiteScreen(async (x, dir) => {
+    const good = solidPng(100, 40, [255, 0, 0]);
+    const files = {
+      'not a picture': Buffer.from('this is no picture'),
+      'a truncated PNG': good.subarray(0, Math.floor(good.length / 2)),
+      'a header announcing 30000 x 30000': announcingPng(30000, 30000),
+      'a 50 MB file': Buffer.concat([good, Buffer.alloc(50 * 1024 * 1024)]),
+    };
+    for (const [name, bytes] of Object.entries(files)) {
+      await t.test(name, async () => {
+        const picture = join(dir, `bad-${name.replace(/\W+/g, '_')}.png`);
+        writeFileSync(picture, bytes);
+        const region = [10, 10, 300, 200];
+        const plain = await capture(x, dir, { region, typeEx: '1|60|0|600|600|20', picture });
+        assert.equal(plain.code, 1);
+        assert.equal(blobs(plain.img, isRed).length, 0);
+        assert.equal(blobs(plain.img, isInk).length, 0, 'no watermark at all');
+        const withText = await capture(x, dir, { region, typeEx: '1|60|0|600|600|20', picture, text: 'ZaveloMark' });
+        assert.equal(withText.code, 1);
+        assert.equal(blobs(withText.img, isRed).length, 0);
+        assert.ok(blobs(withText.img, isInk).length > 0, 'the text is drawn');
+      });
+    }
+  });
+});
+
+// The server mode: the picture comes as base64 data in the request, and
+// the result's Content carries the JPEG.
+async function startServer(x) {
+  for (let attempt = 0; attempt < 5; attempt++) {
+    const port = 20000 + Math.floor(Math.random() * 30000);
+    const run = runCapture(x, ['--server', '--ports', `${port},`]);
+    for (let i = 0; i < 100; i++) {
+      if (run.proc.exitCode !== null) break;
+      try {
+        const ws = new WebSocket(`ws://127.0.0.1:${port}`);
+        const greeting = await new Promise((resolve, reject) => {
+          ws.once('message', (m) => resolve(String(m)));
+          ws.once('error', reject);
+        });
+        assert.equal(greeting, '0,welcome!');
+        return { run, ws };
+      } catch { await new Promise((r) => setTimeout(r, 50)); }
+    }
+    if (run.proc.exitCode === null) run.proc.kill('SIGTERM');
+  }
+  throw new Error('the server did not start');
+}
+
+async function serverCapture(server, dir, x, request) {
+  const reply = new Promise((resolve) => server.ws.once('message', (m) => resolve(String(m))));
+  server.ws.send(`x${encodeURIComponent(JSON.stringify({ CmdType: 0, AutoCaptureFlag: 1, ...request }))}`);
+  const text = await withTimeout(reply, 20000, 'the reply');
+  assert.equal(text[0], '1');
+  const result = JSON.parse(text.slice(1));
+  const file = join(dir, `content-${Math.random()}.jpg`);
+  writeFileSync(file, Buffer.from(result.Content, 'base64'));
+  return { type: result.Type, img: decodeImage(x, file, dir) };
+}
+
+test('the server mode: a base64 picture, kept for the next request; bad base64 gives only the text', async () => {
+  await withWhiteScreen(async (x, dir) => {
+    const server = await startServer(x);
+    try {
+      const region = [10, 10, 300, 200];
+      const place = { x: 10, y: SCREEN.height - 10 - 200, Width: 300, Height: 200, SetWatermarkPictureTypeEx: '1|60|0|600|600|20' };
+      const picture = solidPng(100, 40, [255, 0, 0]).toString('base64');
+      for (let i = 0; i < 2; i++) {
+        const { type, img } = await serverCapture(server, dir, x, { ...place, SetWatermarkPicturePath: picture });
+        assert.equal(type, 1);
+        assert.deepEqual(blobs(img, isRed), [boxOf([110, 90], [100, 40], region)]);
+      }
+      for (const bad of ['%%%not base64%%%', Buffer.from('no picture here').toString('base64')]) {
+        const { type, img } = await serverCapture(server, dir, x,
+          { ...place, SetWatermarkPicturePath: bad, SetWatermarkTextValue: 'ZaveloMark' });
+        assert.equal(type, 1);
+        assert.equal(blobs(img, isRed).length, 0);
+        assert.ok(blobs(img, isInk).length > 0, 'the text is drawn');
+      }
+    } finally {
+      server.ws.close();
+      server.run.proc.kill('SIGTERM');
+      await withTimeout(server.run.done, 10000, 'the server to end');
+    }
+  });
+});

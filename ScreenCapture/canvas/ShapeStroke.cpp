@@ -43,11 +43,15 @@ inline uint mul255(uint c, uint a)
     return (t + (t >> 8)) >> 8;
 }
 
-inline QRgb scalePixel(QRgb p, uint a)
+} // namespace
+
+QRgb scalePixel(QRgb p, uint a)
 {
     return qRgba(int(mul255(uint(qRed(p)), a)), int(mul255(uint(qGreen(p)), a)), int(mul255(uint(qBlue(p)), a)),
                  int(mul255(uint(qAlpha(p)), a)));
 }
+
+namespace {
 
 // Premultiplied source over premultiplied destination.
 inline QRgb over(QRgb s, QRgb d)

@@ -94,6 +94,9 @@ void composeStroke(QImage& dst, const QImage& base, const QRect& rect, const Str
 void coverStroke(StrokeCoverage& coverage, const QPointF* points, int n, const QTransform& toDevice, qreal width,
                  qreal scale);
 
+// A premultiplied pixel times coverage / 255, each channel rounded.
+QRgb scalePixel(QRgb pixel, uint coverage);
+
 // The device rectangle that a stroke of the points at the width may touch.
 QRect strokeReach(const QPointF* points, int count, const QTransform& toDevice, qreal width, qreal scale);
 

@@ -641,6 +641,33 @@ TEST_F(LiveTest, StrokeDrawnLiveIsTheStrokeCommittedAndRepainted)
     }
 }
 
+TEST_F(LiveTest, StrokeDrawnPastTheRegionShowsThereUntilReleased)
+{
+    grab(1);
+    view->currShape.m_penSize = kPenBig;
+    view->currShape.m_penColor = QColor(255, 0, 0);
+    std::vector<QPointF> points;
+    for (int k = 0; k < 100; ++k)
+        points.emplace_back(200 + k * 1.9, 150 + (k % 2)); // on past x = 380
+    drag(kShapeBrush, points);
+    const QPointF outside(384.5, 150.5), inside(300.5, 150.5);
+    QImage frame = render(*view, 1);
+    EXPECT_EQ(pixelAt(frame, outside, 300), QColor(255, 0, 0)) << "over the dimmed screen";
+    EXPECT_EQ(pixelAt(frame, inside, 300), QColor(255, 0, 0));
+    EXPECT_EQ(pixelAt(frame, {384.5, 170.5}, 300), pixelAt(view->darkImage, {384.5, 170.5}, 300));
+    // Only the outside dimmed: the strips cover it.
+    view->backDrawType = 0;
+    frame = render(*view, 1);
+    EXPECT_EQ(pixelAt(frame, outside, 300), pixelAt(view->darkImage, outside, 300));
+    EXPECT_EQ(pixelAt(frame, inside, 300), QColor(255, 0, 0));
+    view->backDrawType = 1;
+    // Committed, it lives in the working image, which shows only inside.
+    release();
+    frame = render(*view, 1);
+    EXPECT_EQ(pixelAt(frame, outside, 300), pixelAt(view->darkImage, outside, 300));
+    EXPECT_EQ(pixelAt(frame, inside, 300), QColor(255, 0, 0));
+}
+
 TEST_F(LiveTest, LongHighlighterIsNoDarkerWhereItCrossesItself)
 {
     grab(1);

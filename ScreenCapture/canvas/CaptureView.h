@@ -115,10 +115,10 @@ public:
     void PickShapeFromListAddSelect();
     void ResetPathOffset(float dx, float dy);
     void DrawTrackPoint(const QRectF& rect, const QColor& color);
-    // The working image: the screenshot with every committed shape painted
-    // in at the screen's full resolution. A shape appended since the last
-    // bake is painted onto it alone.
-    void bakeShapes();
+    // The working image: the screenshot with the committed shapes painted
+    // in (as drawHistory's mode draws them) at the screen's full resolution.
+    // In mode 0 a shape appended since the last bake is painted onto it alone.
+    void bakeShapes(int mode);
     // The magnifier's point.
     void setPointLocation(const QPointF& point);
 

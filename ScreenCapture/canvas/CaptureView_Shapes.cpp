@@ -289,8 +289,18 @@ void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
     }
 }
 
-void CaptureView::bakeShapes()
+void CaptureView::bakeShapes(int mode)
 {
+    if (mode != 0) {
+        currentImage = originImage.copy();
+        if (!currentImage.isNull()) {
+            GraphicsContext g(&currentImage, imagePointSize(currentImage).height());
+            drawHistory(mode);
+        }
+        m_baked = {};
+        m_handover = {};
+        return;
+    }
     const bool appendedOne = m_baked.serial == m_shapesSerial && m_baked.count + 1 == arrayShapes.size()
         && m_baked.originKey == originImage.cacheKey() && m_baked.currentKey == currentImage.cacheKey()
         && !currentImage.isNull();

@@ -597,6 +597,11 @@ protected:
             view->addBrushPoint(p);
         }
     }
+    void bigPen(const QColor& colour)
+    {
+        view->currShape.m_penSize = kPenBig;
+        view->currShape.m_penColor = colour;
+    }
     void release()
     {
         view->addNewShape();
@@ -644,8 +649,7 @@ TEST_F(LiveTest, StrokeDrawnLiveIsTheStrokeCommittedAndRepainted)
 TEST_F(LiveTest, StrokeDrawnPastTheRegionShowsThereUntilReleased)
 {
     grab(1);
-    view->currShape.m_penSize = kPenBig;
-    view->currShape.m_penColor = QColor(255, 0, 0);
+    bigPen(QColor(255, 0, 0));
     std::vector<QPointF> points;
     for (int k = 0; k < 100; ++k)
         points.emplace_back(200 + k * 1.9, 150 + (k % 2)); // on past x = 380
@@ -671,8 +675,7 @@ TEST_F(LiveTest, StrokeDrawnPastTheRegionShowsThereUntilReleased)
 TEST_F(LiveTest, LongHighlighterIsNoDarkerWhereItCrossesItself)
 {
     grab(1);
-    view->currShape.m_penSize = kPenBig;
-    view->currShape.m_penColor = QColor(255, 255, 0);
+    bigPen(QColor(255, 255, 0));
     // Back and forth over the same line, 200 points.
     std::vector<QPointF> points;
     for (int k = 0; k < 200; ++k)

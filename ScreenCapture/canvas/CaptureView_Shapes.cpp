@@ -313,11 +313,13 @@ void CaptureView::bakeShapes(int mode)
     if (!appendedOne)
         currentImage = originImage.copy();
     if (!currentImage.isNull()) {
-        GraphicsContext g(&currentImage, imagePointSize(currentImage).height());
-        if (appendedOne)
-            doDrawShape(arrayShapes.last(), false);
-        else
-            drawHistory(0);
+        inSharedPool([&] {
+            GraphicsContext g(&currentImage, imagePointSize(currentImage).height());
+            if (appendedOne)
+                doDrawShape(arrayShapes.last(), false);
+            else
+                drawHistory(0);
+        });
     }
     m_baked = {m_shapesSerial, arrayShapes.size(), originImage.cacheKey(), currentImage.cacheKey()};
 }

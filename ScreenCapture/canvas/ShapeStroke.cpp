@@ -61,12 +61,9 @@ inline QRgb over(QRgb s, QRgb d)
                  int(uint(qBlue(s)) + mul255(uint(qBlue(d)), ia)), int(uint(qAlpha(s)) + mul255(uint(qAlpha(d)), ia)));
 }
 
-// Runs the work at once on a thread of the shared pool and waits for it.
-// Qt's span painting hands every tall fill to that pool in many small jobs,
-// and a thousand narrow pieces would pay the hand-over a thousand times;
-// painted from inside the pool it paints them where it stands.
-template <typename Work>
-void inSharedPool(Work&& work)
+} // namespace
+
+void inSharedPool(const std::function<void()>& work)
 {
     QThreadPool* pool = QThreadPool::globalInstance();
     if (!pool || pool->contains(QThread::currentThread())) {
@@ -80,8 +77,6 @@ void inSharedPool(Work&& work)
     });
     done.acquire();
 }
-
-} // namespace
 
 BrushPixels::BrushPixels(const QBrush& brush, qreal deviceScale)
     : m_scale(int(std::lround(deviceScale)))

@@ -15,9 +15,16 @@
 #include <QRect>
 #include <QTransform>
 
+#include <functional>
 #include <vector>
 
 namespace zc {
+
+// Runs the work at once on a thread of the shared pool and waits for it.
+// Qt's span painting hands every tall fill to that pool in many small jobs,
+// and many small shapes or pieces would pay the hand-over each time;
+// painted from inside the pool, it paints where it stands.
+void inSharedPool(const std::function<void()>& work);
 
 // Strokes `path` at its line width with butt caps and mitred joins (miter
 // limit 10 widths) in the brush (a colour, with its alpha, or a pattern of

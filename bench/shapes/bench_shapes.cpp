@@ -248,12 +248,26 @@ int main(int argc, char** argv)
                 view.unDo();
                 window->generateCurrentImage(false);
             });
+        // The same after the stroke has gone: the 100 shapes alone.
+        const Figure regenerate100 = measure(
+            yard, rounds,
+            [&] {
+                back();
+                view.currShape.m_eType = 1;
+                view.currShape.m_rect = region;
+                view.addNewShape();
+            },
+            [&] {
+                view.unDo();
+                window->generateCurrentImage(false);
+            });
         std::printf("%s\n", c.name);
         report("frame, no shape in progress (for comparison)", still, 1.5);
         report("frame while the stroke is drawn", draw, 1.5);
         report("release of the stroke: commit, working image", releaseStroke, 4.0);
         report("release of a rectangle: commit, working image", releaseRect, 4.0);
         report("undo: working image regenerated, 101 shapes", regenerate, 4.0);
+        report("undo: working image regenerated, the 100 shapes", regenerate100, 4.0);
         view.reset();
     }
     return 0;

@@ -35,6 +35,27 @@ void buildArrowPath(BezierPath& path, const DrawShape& shape)
     path.closePath();
 }
 
+// The fields a commit copies, and the path's elements into a path of its
+// own at the default width.
+void copyShape(DrawShape& to, const DrawShape& from)
+{
+    to.m_penSize = from.m_penSize;
+    to.m_isDrawLineFlag = from.m_isDrawLineFlag;
+    to.m_eType = from.m_eType;
+    to.m_startPoint = from.m_startPoint;
+    to.m_endPoint = from.m_endPoint;
+    to.m_rect = from.m_rect;
+    to.m_colorIndex = from.m_colorIndex;
+    to.m_textrect = from.m_textrect;
+    to.m_penColor = from.m_penColor;
+    to.m_textSize = from.m_textSize;
+    to.m_textString = from.m_textString;
+    to.brushCount = from.brushCount;
+    to.m_path = std::make_shared<BezierPath>();
+    if (from.m_path)
+        to.m_path->path().addPath(from.m_path->path());
+}
+
 // The centres of the eight edit handles of a re-selected rectangle, ellipse
 // or text, in handle order.
 std::array<QPointF, 8> editHandleCentres(const QRectF& r)
@@ -145,23 +166,9 @@ void CaptureView::addNewShape()
     }
 
     // An independent copy: the list shares nothing with the current shape.
+    // Its path is the one last built for display, at the default width.
     DrawShape shape;
-    shape.m_penSize = cur.m_penSize;
-    shape.m_isDrawLineFlag = cur.m_isDrawLineFlag;
-    shape.m_eType = cur.m_eType;
-    shape.m_startPoint = cur.m_startPoint;
-    shape.m_endPoint = cur.m_endPoint;
-    shape.m_rect = cur.m_rect;
-    shape.m_colorIndex = cur.m_colorIndex;
-    shape.m_textrect = cur.m_textrect;
-    shape.m_penColor = cur.m_penColor;
-    shape.m_textSize = cur.m_textSize;
-    shape.m_textString = cur.m_textString;
-    shape.brushCount = cur.brushCount;
-    // The path as it was last built for display, at the default width.
-    shape.m_path = std::make_shared<BezierPath>();
-    if (cur.m_path)
-        shape.m_path->path().addPath(cur.m_path->path());
+    copyShape(shape, cur);
     ResetStroke(shape);
     // A long stroke painted while it was drawn is already the picture a
     // whole repaint of it gives (short ones are painted in one piece).
@@ -480,23 +487,8 @@ void CaptureView::PickShapeFromListAddSelect()
     drawTracker = true;
     const DrawShape picked = arrayShapes.takeAt(selectShapeIndex);
     ++m_shapesSerial;
-    DrawShape& cur = currShape;
-    cur.m_penSize = picked.m_penSize;
-    cur.m_isDrawLineFlag = picked.m_isDrawLineFlag;
-    cur.m_eType = picked.m_eType;
-    cur.m_startPoint = picked.m_startPoint;
-    cur.m_endPoint = picked.m_endPoint;
-    cur.m_rect = picked.m_rect;
-    cur.m_colorIndex = picked.m_colorIndex;
-    cur.m_textrect = picked.m_textrect;
-    cur.m_penColor = picked.m_penColor;
-    cur.m_textSize = picked.m_textSize;
-    cur.m_textString = picked.m_textString;
-    cur.brushCount = picked.brushCount;
-    cur.strokePath = picked.strokePath;
-    cur.m_path = std::make_shared<BezierPath>();
-    if (picked.m_path)
-        cur.m_path->path().addPath(picked.m_path->path());
+    copyShape(currShape, picked);
+    currShape.strokePath = picked.strokePath;
 }
 
 void CaptureView::ResetPathOffset(float dx, float dy)

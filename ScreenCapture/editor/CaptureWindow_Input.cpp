@@ -59,14 +59,19 @@ void acceptRegion(CaptureWindow& w, const QPointF& p)
     w.setToolSizeShow(w.captureWindowRect);
     myView->setImagePaint(w.currentLocation, false);
 
-    // The flat layout's bar sizes; a built toolbar keeps the width its build
-    // gave it.
-    g_nToolbarHeight = 36;
-    g_nColorbarWidth = 312;
-    g_nColorbarHeight = 36;
-    if (!w.toolGroundView)
-        g_nToolbarWidth = 384;
-    w.initToolbarNew(p);
+    if (switches::m_isForNew) {
+        // The flat layout's bar sizes; a built toolbar keeps the width its
+        // build gave it.
+        g_nToolbarHeight = 36;
+        g_nColorbarWidth = 312;
+        g_nColorbarHeight = 36;
+        if (!w.toolGroundView)
+            g_nToolbarWidth = 384;
+        w.initToolbarNew(p);
+    } else {
+        // The other layouts keep the sizes' start values.
+        w.initToolbar(p);
+    }
     w.showToolbar(false);
     if (w.txtSizeButton)
         w.txtSizeButton->selectItemAtIndex(3); // "16pt"

@@ -152,7 +152,10 @@ void CaptureWindow::setColorShow(bool hide)
 {
     for (SpecialNSButton* swatch : colorArr)
         swatch->setHidden(hide);
-    if (switches::m_isForNew) {
+    for (NSColorButton* swatch : colorArrAlt)
+        swatch->setHidden(hide);
+    // The layout built follows m_isForNew.
+    if (m_altLayout == 0) {
         if (logoBtn)
             logoBtn->move(int(hide ? shortStartPos : fullStartPos), logoBtn->y());
     } else {

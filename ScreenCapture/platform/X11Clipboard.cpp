@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -93,7 +94,13 @@ void X11Clipboard::prepare()
         return;
     }
     m_preparedSocket = sv[0];
-    m_preparedPid = pid;
+    // The first child only forks the server and ends, long before a capture
+    // that shows its window is finished: reap it the moment it ends, so that
+    // no zombie of ours lives through the capture.
+    std::thread([pid] {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
 }
 
 void X11Clipboard::dropPrepared()
@@ -103,16 +110,6 @@ void X11Clipboard::dropPrepared()
     // Without data the child ends at once.
     close(m_preparedSocket);
     m_preparedSocket = -1;
-    reapFirstChild();
-}
-
-void X11Clipboard::reapFirstChild()
-{
-    // The first child only forks the server and ends.
-    if (m_preparedPid > 0)
-        while (waitpid(pid_t(m_preparedPid), nullptr, 0) < 0 && errno == EINTR) {
-        }
-    m_preparedPid = 0;
 }
 
 bool X11Clipboard::writeImage(const QByteArray& jpegData)
@@ -150,7 +147,6 @@ bool X11Clipboard::writeImage(const QByteArray& jpegData)
         answer.append(buf, size_t(n));
     }
     close(sock);
-    reapFirstChild();
     if (answer.rfind("ok ", 0) != 0)
         return false;
     m_servingPid = std::strtoll(answer.c_str() + 3, nullptr, 10);

@@ -2,6 +2,7 @@
 // launch argument; the outcome is the result file and the exit status. With
 // --server it stays up and takes capture requests over WebSocket.
 #include "platform/X11Clipboard.h"
+#include "platform/X11Display.h"
 #include "platform/X11Platform.h"
 #include "shell/AppDelegate.h"
 #include "shell/server/ServerMain.h"
@@ -61,6 +62,8 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    if (!zc::displayReachable())
+        return zc::DisplayFaultStatus;
     provideRuntimeDir();
     // The editor speaks X11 (window list, shared-memory grab, focus).
     qputenv("QT_QPA_PLATFORM", "xcb");

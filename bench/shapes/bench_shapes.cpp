@@ -8,13 +8,13 @@
 //   undo: the working image repainted whole from the screenshot and 101
 //          shapes, the stroke among them.
 //   QT_QPA_PLATFORM=offscreen bench_shapes [rounds]
+#include "BenchCommon.h"
 #include "canvas/CaptureView.h"
 #include "editor/CaptureWindow.h"
 #include "editor/MosaicImage.h"
 #include "platform/FakePlatform.h"
 #include "platform/Painting.h"
 
-#include <QApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -28,18 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kPixelsW = 3840, kPixelsH = 2160;
-
-QImage screenshot(int w, int h, qreal scale)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = qRgb((x * 7) & 0xff, (y * 3) & 0xff, ((x ^ y) * 5) & 0xff);
-    }
-    img.setDevicePixelRatio(scale);
-    return img;
-}
 
 double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
@@ -150,9 +138,8 @@ void report(const char* name, const Figure& r, double goal)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 40;
+    BenchApp app(argc, argv);
+    const int rounds = BenchApp::count(argc, argv, 40);
     zc::FakePlatform fake;
     Yardstick yard;
 
@@ -173,7 +160,7 @@ int main(int argc, char** argv)
         zc::CaptureView& view = *window->myView;
         view.setScreenRect(QRectF(0, 0, W, H));
         view.reset();
-        view.originImage = screenshot(kPixelsW, kPixelsH, c.scale);
+        view.originImage = benchScreenshot(kPixelsW, kPixelsH, c.scale);
         view.currentImage = view.originImage;
         view.darkImage = view.originImage.copy();
         {

@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
+import { spawn } from 'node:child_process';
 import {
   startX, stopX, sampleWindows, xdotool, waitFor, withTimeout, sleep, CAPTURE,
 } from './lib.mjs';
@@ -275,6 +276,46 @@ test('--listen on another address warns; the Host check is off there, the Origin
     assert.equal((await run('curl', [...upgrade, '-H', 'Origin: https://evil.example', `http://127.0.0.1:${p1}/`])).stdout, '403');
     await stopServer(s);
   } finally {
+    await stopX(x);
+  }
+});
+
+test('a port in use: "mg_bind failed", the other listener serves; an empty second port; no port at all', async () => {
+  const x = await startX({ width: 640, height: 480 });
+  const first = await startServer(x);
+  const spawnOn = (ports) => {
+    const proc = spawn(CAPTURE, ['--server', '--ports', ports], { env: x.env, stdio: ['ignore', 'pipe', 'pipe'] });
+    x.pids.push(proc.pid);
+    const s = { proc, stdout: '', stderr: '' };
+    proc.stdout.on('data', (d) => { s.stdout += d; });
+    proc.stderr.on('data', (d) => { s.stderr += d; });
+    s.done = new Promise((resolve) => proc.on('exit', (code) => resolve(code)));
+    return s;
+  };
+  try {
+    const [taken, takenToo] = first.ports;
+    const free = takenToo + 1;
+    const half = spawnOn(`${taken},${free}`);
+    await waitFor(() => half.stdout.includes(`Started on port ${free}`), 10000, 'the second listener');
+    assert.ok(half.stdout.includes(`mg_bind failed: ${taken}\n`), half.stdout);
+    const c = await connect(free);
+    assert.ok(await greetedAndEchoed(c));
+    await c.close();
+    half.proc.kill('SIGTERM');
+    assert.equal(await half.done, 0);
+
+    const one = spawnOn(`${free},`);
+    await waitFor(() => one.stdout.includes('s_https_port is empty'), 10000, 'the second listener to give up');
+    assert.ok(one.stdout.includes(`Started on port ${free}\n`));
+    one.proc.kill('SIGTERM');
+    assert.equal(await one.done, 0);
+
+    const none = spawnOn(`${taken},${takenToo}`);
+    assert.equal(await withTimeout(none.done, 10000, 'the server to give up'), 1);
+    assert.match(none.stdout, new RegExp(`mg_bind failed: ${taken}\n[^]*mg_bind failed: ${takenToo}\n`));
+    assert.match(none.stderr, /no port to listen on/);
+  } finally {
+    await stopServer(first);
     await stopX(x);
   }
 });

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "editor/controls/SpecialNSButton.h"
 #include "platform/Painting.h"
 
 #include <cmath>
@@ -13,6 +14,33 @@ void EditorTest::SetUp()
     ASSERT_NE(view, nullptr);
     // The canvas as a grab's reset leaves it.
     window->reset();
+}
+
+std::unique_ptr<CaptureView> canvasOnScreen(FakePlatform& fake, qreal width, qreal height)
+{
+    fake.screenList = {ScreenInfo{QRectF(0, 0, width, height), 1.0}};
+    auto view = std::make_unique<CaptureView>(QRectF());
+    view->setScreenRect(QRectF(0, 0, width, height));
+    return view;
+}
+
+void dropBuiltBars(CaptureWindow& window)
+{
+    delete window.toolGroundView;
+    delete window.colorGroundView;
+    delete window.textView;
+    window.toolGroundView = window.colorGroundView = window.textView = nullptr;
+    window.myView->textView = nullptr;
+    for (SpecialNSButton** b :
+         {&window.rectButton, &window.ellipseButton, &window.arrowButton, &window.brushButton, &window.glitterButton,
+          &window.mosaicButton, &window.textButton, &window.undoButton, &window.saveButton, &window.cancelButton,
+          &window.okButton, &window.littleButton, &window.midButton, &window.bigButton, &window.logoBtn,
+          &window.splitLine, &window.splitLine2})
+        *b = nullptr;
+    window.txtSizeButton = nullptr;
+    window.currentColorView = nullptr;
+    window.textSizeShow = nullptr;
+    window.colorArr.clear();
 }
 
 QImage patternImage(int widthPx, int heightPx, qreal scale)

@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QImage>
 
+#include <memory>
+
 namespace zc::test {
 
 class EditorTest : public PlatformTest {
@@ -31,6 +33,12 @@ inline const QColor kSentinel(1, 254, 3);
 
 // The pixel that holds the y-up point of a space of the given height.
 QColor pixelAt(const QImage& image, const QPointF& point, qreal spaceHeight);
+
+// A canvas of its own on one screen of the given size in points, scale 1.
+std::unique_ptr<CaptureView> canvasOnScreen(FakePlatform& fake, qreal width, qreal height);
+// Deletes the bars, the text box and their controls that a test built on the
+// capture window, so that the next test builds its own.
+void dropBuiltBars(CaptureWindow& window);
 
 // Each channel within `tolerance` of the expected one.
 ::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance = 1);

@@ -106,9 +106,7 @@ protected:
     void SetUp() override
     {
         PlatformTest::SetUp();
-        fake.screenList = {ScreenInfo{QRectF(0, 0, W, H), 1.0}};
-        view = std::make_unique<CaptureView>(QRectF());
-        view->setScreenRect(QRectF(0, 0, W, H));
+        view = canvasOnScreen(fake, W, H);
         view->reset();
     }
 

@@ -69,21 +69,7 @@ protected:
     void TearDown() override
     {
         window->hide();
-        delete window->toolGroundView;
-        delete window->colorGroundView;
-        delete window->textView;
-        window->toolGroundView = window->colorGroundView = window->textView = nullptr;
-        view->textView = nullptr;
-        for (SpecialNSButton** b :
-             {&window->rectButton, &window->ellipseButton, &window->arrowButton, &window->brushButton,
-              &window->glitterButton, &window->mosaicButton, &window->textButton, &window->undoButton,
-              &window->saveButton, &window->cancelButton, &window->okButton, &window->littleButton,
-              &window->midButton, &window->bigButton, &window->logoBtn, &window->splitLine, &window->splitLine2})
-            *b = nullptr;
-        window->txtSizeButton = nullptr;
-        window->currentColorView = nullptr;
-        window->textSizeShow = nullptr;
-        window->colorArr.clear();
+        dropBuiltBars(*window);
         EditorTest::TearDown();
     }
 

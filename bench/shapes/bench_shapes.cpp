@@ -219,35 +219,28 @@ int main(int argc, char** argv)
                 view.drawCurrent();
             },
             release);
-        // The whole working image again with 101 shapes, the stroke among
-        // them, as after an undo.
-        const Figure regenerate = measure(
-            yard, rounds,
-            [&] {
-                back();
-                beginStroke(view, region, c.strokeType, 2000);
-                release();
-                view.currShape.m_eType = 1;
-                view.currShape.m_rect = region;
-                view.addNewShape();
-            },
-            [&] {
-                view.unDo();
-                window->generateCurrentImage(false);
-            });
-        // The same after the stroke has gone: the 100 shapes alone.
-        const Figure regenerate100 = measure(
-            yard, rounds,
-            [&] {
-                back();
-                view.currShape.m_eType = 1;
-                view.currShape.m_rect = region;
-                view.addNewShape();
-            },
-            [&] {
-                view.unDo();
-                window->generateCurrentImage(false);
-            });
+        // The whole working image again, as after an undo: with 101 shapes,
+        // the stroke among them, and with the 100 shapes alone.
+        const auto undoRepaint = [&](bool withStroke) {
+            return measure(
+                yard, rounds,
+                [&] {
+                    back();
+                    if (withStroke) {
+                        beginStroke(view, region, c.strokeType, 2000);
+                        release();
+                    }
+                    view.currShape.m_eType = 1;
+                    view.currShape.m_rect = region;
+                    view.addNewShape();
+                },
+                [&] {
+                    view.unDo();
+                    window->generateCurrentImage(false);
+                });
+        };
+        const Figure regenerate = undoRepaint(true);
+        const Figure regenerate100 = undoRepaint(false);
         std::printf("%s\n", c.name);
         report("frame, no shape in progress (for comparison)", still, 1.5);
         report("frame while the stroke is drawn", draw, 1.5);

@@ -202,6 +202,20 @@ private:
         qint64 baseKey = 0;
         qsizetype count = -1;
     } m_handover;
+    // What the working image held beneath the shape appended last, for an
+    // undo of that shape: the whole image before it, or the pixels it
+    // painted over.
+    struct Beneath {
+        QImage whole;
+        QImage patch;
+        QPoint at;              // device pixels of the patch
+        qsizetype count = -1;   // the list's size with the shape
+        qint64 currentKey = 0;  // the working image with the shape
+    } m_beneath;
+    // The serial an undo of the last shape left.
+    quint64 m_undoSerial = 0;
+    // The device pixels a committed shape may paint in the working image.
+    QRect shapeReach(const DrawShape& shape) const;
     QRectF m_frame;
 };
 

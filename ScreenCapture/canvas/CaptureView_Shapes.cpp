@@ -12,8 +12,11 @@
 #include "platform/Geometry.h"
 #include "platform/Platform.h"
 
+#include <QFontMetricsF>
 #include <QPen>
+#include <QTextDocument>
 
+#include <algorithm>
 #include <utility>
 
 namespace zc {
@@ -198,6 +201,7 @@ void CaptureView::unDo()
         return;
     arrayShapes.removeLast();
     ++m_shapesSerial;
+    m_undoSerial = m_shapesSerial;
     update();
 }
 
@@ -296,8 +300,48 @@ void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
     }
 }
 
+QRect CaptureView::shapeReach(const DrawShape& shape) const
+{
+    QRectF r;
+    switch (shape.m_eType) {
+    case kShapeRectangle:
+    case kShapeEllipse:
+    case kShapeArrow:
+    case kShapeBrush:
+    case kShapeHighlighter:
+    case kShapeMosaic: {
+        if (!shape.m_path)
+            return {};
+        // Half the widest line beside the path, a miter up to 5 widths.
+        const qreal w = std::max({qreal(shape.m_penSize), qreal(highlighterLineWidth(shape.m_penSize)),
+                                  qreal(GetMosaicDrawSizeByPenSize(shape.m_penSize))});
+        const qreal m = shape.m_eType == kShapeArrow ? 0 : 5 * std::abs(w);
+        r = shape.m_path->bounds().adjusted(-m, -m, m, m);
+        break;
+    }
+    case kShapeText: {
+        QTextDocument document;
+        setUpTextLayout(document, shape.m_textString.font);
+        document.setPlainText(shape.m_textString.string);
+        const QSizeF size = document.size();
+        // Glyphs may reach a little past their layout.
+        const qreal m = QFontMetricsF(shape.m_textString.font).height();
+        const qreal top = shape.m_rect.y() + shape.m_rect.height();
+        r = QRectF(shape.m_rect.x(), top - size.height(), size.width(), size.height()).adjusted(-m, -m, m, m);
+        break;
+    }
+    default:
+        return {};
+    }
+    const qreal s = currentImage.devicePixelRatio();
+    const qreal H = imagePointSize(currentImage).height();
+    const QRectF device(r.x() * s, (H - r.y() - r.height()) * s, r.width() * s, r.height() * s);
+    return device.adjusted(-2, -2, 2, 2).toAlignedRect() & currentImage.rect();
+}
+
 void CaptureView::bakeShapes(int mode)
 {
+    Beneath beneath = std::exchange(m_beneath, {});
     if (mode != 0) {
         currentImage = originImage.copy();
         if (!currentImage.isNull()) {
@@ -308,27 +352,59 @@ void CaptureView::bakeShapes(int mode)
         m_handover = {};
         return;
     }
-    const bool appendedOne = m_baked.serial == m_shapesSerial && m_baked.count + 1 == arrayShapes.size()
-        && m_baked.originKey == originImage.cacheKey() && m_baked.currentKey == currentImage.cacheKey()
+    const bool sameGrab = m_baked.originKey == originImage.cacheKey() && m_baked.currentKey == currentImage.cacheKey()
         && !currentImage.isNull();
+    const auto baked = [&] {
+        m_baked = {m_shapesSerial, arrayShapes.size(), originImage.cacheKey(), currentImage.cacheKey()};
+    };
+
+    // The last shape undone: what lay beneath it comes back.
+    if (sameGrab && m_undoSerial == m_shapesSerial && m_baked.serial + 1 == m_shapesSerial
+        && beneath.count == arrayShapes.size() + 1 && beneath.currentKey == currentImage.cacheKey()) {
+        if (!beneath.whole.isNull()) {
+            currentImage = std::move(beneath.whole);
+        } else {
+            QPainter p(&currentImage);
+            p.resetTransform();
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            const qreal s = currentImage.devicePixelRatio();
+            beneath.patch.setDevicePixelRatio(s);
+            p.drawImage(QPointF(beneath.at.x() / s, beneath.at.y() / s), beneath.patch);
+        }
+        baked();
+        return;
+    }
+
+    const bool appendedOne = sameGrab && m_baked.serial == m_shapesSerial && m_baked.count + 1 == arrayShapes.size();
     Handover handover = std::exchange(m_handover, {});
     if (appendedOne && handover.count == arrayShapes.size() && handover.baseKey == currentImage.cacheKey()) {
-        currentImage = std::move(handover.image);
-        m_baked = {m_shapesSerial, arrayShapes.size(), originImage.cacheKey(), currentImage.cacheKey()};
+        QImage before = std::exchange(currentImage, std::move(handover.image));
+        baked();
+        m_beneath = {std::move(before), QImage(), QPoint(), arrayShapes.size(), currentImage.cacheKey()};
         return;
     }
     if (!appendedOne)
         currentImage = originImage.copy();
-    if (!currentImage.isNull()) {
-        inSharedPool([&] {
-            GraphicsContext g(&currentImage, imagePointSize(currentImage).height());
-            if (appendedOne)
-                doDrawShape(arrayShapes.last(), false);
-            else
-                drawHistory(0);
-        });
+    if (currentImage.isNull()) {
+        baked();
+        return;
     }
-    m_baked = {m_shapesSerial, arrayShapes.size(), originImage.cacheKey(), currentImage.cacheKey()};
+    QRect reach;
+    QImage patch;
+    if (appendedOne) {
+        reach = shapeReach(arrayShapes.last());
+        patch = currentImage.copy(reach);
+    }
+    inSharedPool([&] {
+        GraphicsContext g(&currentImage, imagePointSize(currentImage).height());
+        if (appendedOne)
+            doDrawShape(arrayShapes.last(), false);
+        else
+            drawHistory(0);
+    });
+    baked();
+    if (appendedOne)
+        m_beneath = {QImage(), std::move(patch), reach.topLeft(), arrayShapes.size(), currentImage.cacheKey()};
 }
 
 void CaptureView::drawHistory(int mode)

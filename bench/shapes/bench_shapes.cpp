@@ -5,8 +5,9 @@
 //          region that holds 100 committed shapes (goal <= 1.5 F);
 //   release: the stroke (or a rectangle) committed and the working image
 //          regenerated with the committed shapes (goal <= 4 F);
-//   undo: the working image repainted whole from the screenshot and 101
-//          shapes, the stroke among them.
+//   undo: of the stroke just released, and the working image repainted
+//          whole from the screenshot and 101 (or 100) shapes, as a second
+//          undo in a row does.
 //   QT_QPA_PLATFORM=offscreen bench_shapes [rounds]
 #include "BenchCommon.h"
 #include "canvas/CaptureView.h"
@@ -219,9 +220,22 @@ int main(int argc, char** argv)
                 view.drawCurrent();
             },
             release);
-        // The whole working image again, as after an undo: with 101 shapes,
-        // the stroke among them, and with the 100 shapes alone.
-        const auto undoRepaint = [&](bool withStroke) {
+        // Undo of the last shape right after its release: what lay beneath
+        // it comes back.
+        const Figure undoLast = measure(
+            yard, rounds,
+            [&] {
+                back();
+                beginStroke(view, region, c.strokeType, 2000);
+                release();
+            },
+            [&] {
+                view.unDo();
+                window->generateCurrentImage(false);
+            });
+        // The whole working image painted again (a second undo in a row):
+        // with 101 shapes, the stroke among them, and with the 100 alone.
+        const auto wholeRepaint = [&](bool withStroke) {
             return measure(
                 yard, rounds,
                 [&] {
@@ -230,24 +244,29 @@ int main(int argc, char** argv)
                         beginStroke(view, region, c.strokeType, 2000);
                         release();
                     }
-                    view.currShape.m_eType = 1;
-                    view.currShape.m_rect = region;
-                    view.addNewShape();
+                    for (int i = 0; i < 2; ++i) {
+                        view.currShape.m_eType = 1;
+                        view.currShape.m_rect = region.adjusted(i, i, -i, -i);
+                        release();
+                    }
+                    view.unDo();
+                    window->generateCurrentImage(false);
                 },
                 [&] {
                     view.unDo();
                     window->generateCurrentImage(false);
                 });
         };
-        const Figure regenerate = undoRepaint(true);
-        const Figure regenerate100 = undoRepaint(false);
+        const Figure regenerate = wholeRepaint(true);
+        const Figure regenerate100 = wholeRepaint(false);
         std::printf("%s\n", c.name);
         report("frame, no shape in progress (for comparison)", still, 1.5);
         report("frame while the stroke is drawn", draw, 1.5);
         report("release of the stroke: commit, working image", releaseStroke, 4.0);
         report("release of a rectangle: commit, working image", releaseRect, 4.0);
-        report("undo: working image regenerated, 101 shapes", regenerate, 4.0);
-        report("undo: working image regenerated, the 100 shapes", regenerate100, 4.0);
+        report("undo of the stroke just released", undoLast, 4.0);
+        report("whole repaint of the working image, 101 shapes", regenerate, 4.0);
+        report("whole repaint of the working image, the 100 shapes", regenerate100, 4.0);
         view.reset();
     }
     return 0;

@@ -10,6 +10,7 @@
 #include "platform/Geometry.h"
 
 #include <cfloat>
+#include <functional>
 #include <cmath>
 
 namespace zc::test {
@@ -605,12 +606,16 @@ protected:
         view->addNewShape();
         window->generateCurrentImage(false);
     }
-    // The working image painted whole again, as an undo does.
+    // The working image painted whole again: two undos in a row repaint
+    // it from the screenshot (the first only puts back what lay beneath).
     QImage regenerated()
     {
-        view->currShape.m_eType = kShapeRectangle;
-        view->currShape.m_rect = QRectF(1, 1, 2, 2);
-        release();
+        for (int i = 0; i < 2; ++i) {
+            view->currShape.m_eType = kShapeRectangle;
+            view->currShape.m_rect = QRectF(1, 1, 2, 2);
+            release();
+        }
+        window->onUndo();
         window->onUndo();
         return view->currentImage;
     }
@@ -668,6 +673,51 @@ TEST_F(LiveTest, StrokeDrawnPastTheRegionShowsThereUntilReleased)
     frame = render(*view, 1);
     EXPECT_EQ(pixelAt(frame, outside, 300), pixelAt(view->darkImage, outside, 300));
     EXPECT_EQ(pixelAt(frame, inside, 300), QColor(255, 0, 0));
+}
+
+TEST_F(LiveTest, UndoOfTheLastShapeBringsBackWhatLayBeneathIt)
+{
+    for (qreal scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        grab(scale);
+        bigPen(QColor(200, 30, 90));
+        view->currShape.m_eType = kShapeEllipse;
+        view->currShape.m_rect = QRectF(60, 60, 200, 150);
+        render(*view, scale);
+        release();
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(30);
+        const auto shapes = std::vector<std::function<void()>>{
+            [&] {
+                view->currShape.m_eType = kShapeRectangle;
+                view->currShape.m_rect = QRectF(100, 100, 150, 80);
+            },
+            [&] {
+                view->currShape.m_eType = kShapeArrow;
+                view->currShape.m_startPoint = QPointF(50, 250);
+                view->currShape.m_endPoint = QPointF(350, 40);
+            },
+            [&] { drag(kShapeBrush, scribble(40, {200, 150}, 80)); },      // painted whole at the bake
+            [&] { drag(kShapeHighlighter, scribble(300, {200, 150}, 100)); }, // handed over from the live stroke
+            [&] { drag(kShapeMosaic, scribble(90, {150, 150}, 100)); },
+            [&] {
+                view->currShape.m_eType = kShapeText;
+                view->currShape.m_textString = {QStringLiteral("Wide text\n你好 jjj ÅÉ"), font, QColor(0, 0, 0)};
+                view->currShape.m_rect = QRectF(30, 100, kUnboundedTextWidth, 40);
+            },
+        };
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QImage before = view->currentImage.copy();
+            shapes[i]();
+            render(*view, scale);
+            release();
+            EXPECT_FALSE(view->currentImage == before);
+            window->onUndo();
+            EXPECT_TRUE(view->currentImage == before);
+            EXPECT_TRUE(regenerated() == before) << "as a whole repaint";
+        }
+    }
 }
 
 TEST_F(LiveTest, LongHighlighterIsNoDarkerWhereItCrossesItself)

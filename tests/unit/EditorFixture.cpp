@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "editor/controls/NSMyPopUpButton.h"
 #include "editor/controls/SpecialNSButton.h"
 #include "platform/Painting.h"
 
@@ -24,7 +25,19 @@ std::unique_ptr<CaptureView> canvasOnScreen(FakePlatform& fake, qreal width, qre
     return view;
 }
 
-void dropBuiltBars(CaptureWindow& window)
+void buildBars(CaptureWindow& window)
+{
+    g_nToolbarWidth = 384;
+    g_nToolbarHeight = 36;
+    g_nColorbarWidth = 312;
+    g_nColorbarHeight = 36;
+    window.initToolbarNew(QPointF());
+    window.showToolbar(false);
+    window.txtSizeButton->selectItemAtIndex(3);
+    window.setColorbarShow(false);
+}
+
+void dropBars(CaptureWindow& window)
 {
     delete window.toolGroundView;
     delete window.colorGroundView;

@@ -19,6 +19,12 @@ protected:
     CaptureView* view = nullptr;
 };
 
+// The bars built and placed as the region release leaves them (toolbar
+// shown, colour bar hidden, "16pt" selected) for the window's region; and
+// dropped again, so that the next test builds its own.
+void buildBars(CaptureWindow& window);
+void dropBars(CaptureWindow& window);
+
 // A known screenshot: every pixel differs from its neighbours.
 QImage patternImage(int widthPx, int heightPx, qreal scale);
 // The screenshot dimmed as the grab dims it: black at alpha 0.33, source-atop.
@@ -36,9 +42,6 @@ QColor pixelAt(const QImage& image, const QPointF& point, qreal spaceHeight);
 
 // A canvas of its own on one screen of the given size in points, scale 1.
 std::unique_ptr<CaptureView> canvasOnScreen(FakePlatform& fake, qreal width, qreal height);
-// Deletes the bars, the text box and their controls that a test built on the
-// capture window, so that the next test builds its own.
-void dropBuiltBars(CaptureWindow& window);
 
 // Each channel within `tolerance` of the expected one.
 ::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance = 1);

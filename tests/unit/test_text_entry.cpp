@@ -52,14 +52,7 @@ protected:
         view->setDrawImageRect(kRegion);
         view->setDrawDragPoints(true);
         render(*view, 1); // the outline the "inside" test uses
-        g_nToolbarWidth = 384;
-        g_nToolbarHeight = 36;
-        g_nColorbarWidth = 312;
-        g_nColorbarHeight = 36;
-        window->initToolbarNew(QPointF());
-        window->showToolbar(false);
-        window->txtSizeButton->selectItemAtIndex(3);
-        window->setColorbarShow(false);
+        buildBars(*window);
         window->onText();
         window->currentLocation = QPointF(1, 1);
         window->show(); // the box counts as shown only in a shown window
@@ -69,7 +62,7 @@ protected:
     void TearDown() override
     {
         window->hide();
-        dropBuiltBars(*window);
+        dropBars(*window);
         EditorTest::TearDown();
     }
 

@@ -33,10 +33,8 @@ void CommandServerResultSink::resultReady(int code, const QJsonObject& result)
         s_pendingResult = result;
         g_nResultType = code;
     }
-    if (CommandServer* server = CommandServer::running()) {
+    if (CommandServer* server = CommandServer::running())
         server->wakeAll();
-        server->prepareNextCapture();
-    }
 }
 
 CommandServerResultSink& commandServerResultSink()
@@ -120,16 +118,6 @@ void CommandServer::wakeAll()
     for (const auto& l : m_listeners)
         if (l->state() == server::Listener::Listening)
             l->wake();
-}
-
-void CommandServer::prepareNextCapture()
-{
-    // The clipboard's hand-over is readied at the start of a capture, which
-    // a one-shot run overlaps with its grab; a warm server readies it for
-    // the next request as soon as a capture ends, so that request pays
-    // nothing for it.
-    if (isMainThread() && platform().clipboard)
-        platform().clipboard->prepare();
 }
 
 void CommandServer::handOver(const std::optional<Request>& request)

@@ -98,9 +98,6 @@ public:
     // Wakes every listener for a pass now (any thread).
     void wakeAll();
 
-    // Main thread: readies what the next capture will need.
-    void prepareNextCapture();
-
     // A listener thread's hand-over of one request; returns once the
     // capture has started (or the request was ignored).
     void handOver(const std::optional<Request>& request);

@@ -80,7 +80,6 @@ int runServerMode(AppDelegate& delegate, const ServerOptions& options)
         std::fprintf(stderr, "ZaveloCapture: no port to listen on, the server ends\n");
         return 1;
     }
-    server.prepareNextCapture();
     const int status = QApplication::exec();
     server.stop();
     g_bServerMode = false;

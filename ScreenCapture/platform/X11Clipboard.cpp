@@ -1,6 +1,7 @@
 #include "platform/X11Clipboard.h"
 
 #include "platform/X11ClipboardChannel.h"
+#include "platform/X11ClipboardEarly.h"
 #include "platform/X11Connection.h"
 
 #include <xcb/xcb.h>
@@ -46,6 +47,9 @@ X11Clipboard::~X11Clipboard()
 void X11Clipboard::prepare()
 {
     if (m_preparedSocket >= 0)
+        return;
+    // A child forked at the start of the run is ready by now.
+    if (takeEarlyClipboardChild(m_preparedSocket, m_preparedPid))
         return;
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)

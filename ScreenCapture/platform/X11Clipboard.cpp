@@ -27,7 +27,10 @@ using namespace clipboard;
 
 void X11Clipboard::clearContents()
 {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    // The application's connection where there is one: a connection of its
+    // own costs the capture a second connection set-up.
+    xcb_connection_t* shared = qtConnection();
+    xcb_connection_t* c = shared ? shared : xcb_connect(nullptr, nullptr);
     if (!xcb_connection_has_error(c)) {
         const xcb_atom_t clipboard = internAtom(c, "CLIPBOARD");
         // No owner: whoever held the clipboard (a serving child of ours
@@ -35,7 +38,8 @@ void X11Clipboard::clearContents()
         xcb_set_selection_owner(c, XCB_NONE, clipboard, XCB_CURRENT_TIME);
         free(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
     }
-    xcb_disconnect(c);
+    if (!shared)
+        xcb_disconnect(c);
     m_servingPid = 0;
 }
 

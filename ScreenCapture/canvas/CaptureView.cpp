@@ -87,6 +87,7 @@ void CaptureView::reset()
     drawTracker = false;
     resetCurrPen();
     arrayShapes.clear();
+    ++m_shapesSerial;
 }
 
 void CaptureView::setImagePaint(const QPointF& point, bool needDraw)

@@ -8,6 +8,7 @@
 // captured screen, y upward.
 #include "canvas/BuildSwitches.h"
 #include "canvas/Records.h"
+#include "canvas/ShapeLiveStroke.h"
 #include "canvas/Watermark.h"
 #include "platform/Painting.h"
 
@@ -83,17 +84,41 @@ public:
     // strips that have an area.
     static QList<QRectF> dimStrips(const QRectF& region, const QSizeF& screen);
 
-    // Shapes: the current shape back to "nothing in progress"; drawing of
-    // the committed shapes and of the current one.
+    // Shapes: the current shape back to "nothing in progress".
     void resetCurrPen();
+    // Draws one shape into the current graphics context; as the current
+    // shape, a rectangle, ellipse or arrow is rebuilt from its geometry
+    // first, while a committed one is drawn from its stored path.
+    void doDrawShape(DrawShape& shape, bool isCurrent);
+    // The committed shapes in list order: 0 all, 1 mosaics only, 2 all but
+    // mosaics, 3 mosaics first and then the others; other modes all.
     void drawHistory(int mode);
+    // The shape in progress, unless the text box is showing the text.
     void drawCurrent();
-    // The shape list: a point of a freehand stroke, the commit of the
-    // current shape, the removal of the last one, and whether any is there.
+    // The shape list: a point of a freehand stroke (ignored while nothing is
+    // in progress), the commit of the current shape (a freehand stroke of
+    // fewer than two points is discarded), the removal of the last one, and
+    // whether any is there.
     void addBrushPoint(const QPointF& point);
     void addNewShape();
     void unDo();
-    bool isHaveDrawed() const { return !arrayShapes.isEmpty(); }
+    bool isHaveDrawed() const;
+    int getShapesCount() const { return int(arrayShapes.size()); }
+    // Nothing sends it; it does nothing.
+    void setDrawType(int, const QColor&, int) {}
+    float GetMosaicDrawSizeByPenSize(int penSize) const;
+    // The shape's hit-test outline, for rectangles, ellipses and freehand
+    // brush and highlighter strokes.
+    void ResetStroke(DrawShape& shape);
+    // Re-selecting committed shapes, switched off: the hit test answers -1.
+    int isInShapePoints(const QPointF& point, const DrawShape* shape);
+    void PickShapeFromListAddSelect();
+    void ResetPathOffset(float dx, float dy);
+    void DrawTrackPoint(const QRectF& rect, const QColor& color);
+    // The working image: the screenshot with every committed shape painted
+    // in at the screen's full resolution. A shape appended since the last
+    // bake is painted onto it alone.
+    void bakeShapes();
     // The magnifier's point.
     void setPointLocation(const QPointF& point);
 
@@ -156,6 +181,27 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void drawEditHandles();
+    // The freehand stroke being drawn, over the image the frame shows.
+    void followLiveStroke();
+    LiveStroke m_liveStroke;
+    // What the working image holds: the shapes up to bakedCount of the list
+    // as it was at serial, over the screenshot with that key.
+    struct Baked {
+        quint64 serial = 0;
+        qsizetype count = -1;
+        qint64 originKey = 0;
+        qint64 currentKey = 0;
+    } m_baked;
+    // Changes whenever shapes leave the list or are replaced.
+    quint64 m_shapesSerial = 0;
+    // A committed stroke as it was painted while drawn: the working image
+    // with it, for the bake that follows its commit.
+    struct Handover {
+        QImage image;
+        qint64 baseKey = 0;
+        qsizetype count = -1;
+    } m_handover;
     QRectF m_frame;
 };
 

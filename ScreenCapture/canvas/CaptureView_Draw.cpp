@@ -44,18 +44,24 @@ void CaptureView::drawRect(const QRectF& /*dirtyRect*/)
         return;
 
     // Only the region's part of the frozen image is drawn.
+    // A freehand stroke being drawn is already painted over the image.
     const QRectF& region = drawingRect;
+    const QImage& base = isDrawCurrent ? currentImage : originImage;
+    const bool live = captureState != kStateText && m_liveStroke.shows(base);
+    const QImage& shown = live ? m_liveStroke.image() : base;
     if (isDrawCurrent) {
-        g.drawImage(currentImage, region, region, copy, 1.0);
-        drawCurrent();
+        g.drawImage(shown, region, region, copy, 1.0);
+        if (!live)
+            drawCurrent();
         if constexpr (switches::enableMosaicBottom) {
             if (isCurrentImgMosaic)
                 drawHistory(2);
         }
     } else {
-        g.drawImage(originImage, region, region, copy, 1.0);
+        g.drawImage(shown, region, region, copy, 1.0);
         drawHistory(switches::enableMosaicBottom ? 3 : 0);
-        drawCurrent();
+        if (!live)
+            drawCurrent();
     }
 
     if (captureState == kStateText && !isSelectOldShape && textView && !textView->isHidden()) {

@@ -1,9 +1,67 @@
-// The canvas's side of the shape model: the current shape and the drawing
-// of shapes into the current graphics context.
+// The canvas's shape model: the shape in progress, the list of committed
+// shapes, commit and undo, and the drawing of every shape type into the
+// current graphics context (the canvas while it redraws, or the working
+// image while the committed shapes are baked into it).
 #include "canvas/CaptureView.h"
+
 #include "canvas/EditorConstants.h"
+#include "canvas/ShapeGeometry.h"
+#include "canvas/ShapeOutline.h"
+#include "canvas/ShapeStroke.h"
+#include "canvas/ShapeText.h"
+#include "platform/Geometry.h"
+#include "platform/Platform.h"
+
+#include <QPen>
+
+#include <utility>
 
 namespace zc {
+
+namespace {
+
+bool isFreehand(int type) { return type == kShapeBrush || type == kShapeHighlighter || type == kShapeMosaic; }
+
+void buildArrowPath(BezierPath& path, const DrawShape& shape)
+{
+    path.removeAllPoints();
+    const auto polygon = arrowPolygon(shape.m_startPoint, shape.m_endPoint, shape.m_penSize);
+    if (!polygon)
+        return; // tail and tip on the same point: nothing to fill
+    path.moveToPoint((*polygon)[0]);
+    for (int i = 1; i < 6; ++i)
+        path.lineToPoint((*polygon)[i]);
+    path.lineToPoint((*polygon)[0]);
+    path.closePath();
+}
+
+// The centres of the eight edit handles of a re-selected rectangle, ellipse
+// or text, in handle order.
+std::array<QPointF, 8> editHandleCentres(const QRectF& r)
+{
+    const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
+    return {QPointF(x, y),         QPointF(x, y + h / 2), QPointF(x, y + h),     QPointF(x + w / 2, y + h),
+            QPointF(x + w, y + h), QPointF(x + w, y + h / 2), QPointF(x + w, y), QPointF(x + w / 2, y)};
+}
+
+// The dashed outline of a straight mosaic: dashes of 5 points with gaps of
+// 5, from the start of the path.
+void strokeDashed(GraphicsContext& g, const BezierPath& path, const QColor& color)
+{
+    QPainter& painter = g.painter();
+    painter.save();
+    painter.setWorldTransform(QTransform(1, 0, 0, -1, 0, g.height()));
+    QPen pen(color, path.lineWidth(), Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    // Qt counts dashes in line widths.
+    pen.setDashPattern({5 / path.lineWidth(), 5 / path.lineWidth()});
+    pen.setDashOffset(0);
+    painter.strokePath(path.path(), pen);
+    painter.restore();
+}
+
+} // namespace
+
+float CaptureView::GetMosaicDrawSizeByPenSize(int penSize) const { return zc::GetMosaicDrawSizeByPenSize(penSize); }
 
 void CaptureView::resetCurrPen()
 {
@@ -15,39 +73,429 @@ void CaptureView::resetCurrPen()
     currShape.m_path = std::make_shared<BezierPath>();
     currShape.m_rect = QRectF();
     currShape.m_isDrawLineFlag = false;
+    m_liveStroke.end();
 }
 
-void CaptureView::drawHistory(int /*mode*/)
+void CaptureView::addBrushPoint(const QPointF& point)
 {
-    // Committed shapes are drawn by the shape model; the canvas commits
-    // none yet, so there is nothing to draw.
+    // A press comes while nothing is in progress: the stroke starts at the
+    // first drag point.
+    if (currShape.m_eType == kShapeNone)
+        return;
+    if (!currShape.m_path)
+        currShape.m_path = std::make_shared<BezierPath>();
+    if (currShape.brushCount == 0)
+        currShape.m_path->moveToPoint(point);
+    else
+        currShape.m_path->lineToPoint(point);
+    ++currShape.brushCount;
+    followLiveStroke();
 }
 
-void CaptureView::drawCurrent()
+void CaptureView::followLiveStroke()
 {
-    // The shape in progress is drawn by the shape model; no shape is put
-    // in progress yet, so there is nothing to draw.
-}
-
-void CaptureView::addBrushPoint(const QPointF& /*point*/)
-{
-    // Freehand strokes are recorded by the shape model; no tool starts one yet.
+    const DrawShape& cur = currShape;
+    const QPainterPath& path = cur.m_path->path();
+    const int n = path.elementCount();
+    if (!isFreehand(cur.m_eType) || cur.m_isDrawLineFlag || n != cur.brushCount)
+        return;
+    if (n == 1) {
+        // Over what the frame shows beneath the shape in progress.
+        const QImage& base = isDrawCurrent ? currentImage : originImage;
+        if (!isDrawCurrent && !arrayShapes.isEmpty())
+            return;
+        QBrush brush(cur.m_penColor);
+        qreal width = shapeLineWidth(cur.m_penSize);
+        if (cur.m_eType == kShapeHighlighter) {
+            QColor half = cur.m_penColor;
+            half.setAlphaF(0.5f);
+            brush = QBrush(half);
+            width = highlighterLineWidth(cur.m_penSize);
+        } else if (cur.m_eType == kShapeMosaic) {
+            if (mosaicColor.style() != Qt::NoBrush)
+                brush = mosaicColor;
+            width = truncInt(GetMosaicDrawSizeByPenSize(cur.m_penSize));
+        }
+        m_liveStroke.begin(base, rectScreen.height(), brush, width);
+        return;
+    }
+    const int k = std::min(n, 3);
+    QPointF last[3];
+    for (int i = 0; i < k; ++i) {
+        const QPainterPath::Element e = path.elementAt(n - k + i);
+        last[i] = QPointF(e.x, e.y);
+    }
+    m_liveStroke.add(last, k);
 }
 
 void CaptureView::addNewShape()
 {
-    // "Nothing in progress" commits nothing; no tool puts a shape in
-    // progress yet.
-    if (currShape.m_eType == kShapeNone)
+    DrawShape& cur = currShape;
+    if (cur.m_eType == kShapeNone)
         return;
-    arrayShapes.append(currShape);
+    if (isFreehand(cur.m_eType) && !cur.m_isDrawLineFlag && cur.brushCount <= 1) {
+        if (cur.m_path)
+            cur.m_path->removeAllPoints();
+        cur.brushCount = 0;
+        cur.m_eType = kShapeNone;
+        cur.m_path = std::make_shared<BezierPath>();
+        m_liveStroke.end();
+        sysLog(QStringLiteral("the points are not enough"));
+        return;
+    }
+
+    // An independent copy: the list shares nothing with the current shape.
+    DrawShape shape;
+    shape.m_penSize = cur.m_penSize;
+    shape.m_isDrawLineFlag = cur.m_isDrawLineFlag;
+    shape.m_eType = cur.m_eType;
+    shape.m_startPoint = cur.m_startPoint;
+    shape.m_endPoint = cur.m_endPoint;
+    shape.m_rect = cur.m_rect;
+    shape.m_colorIndex = cur.m_colorIndex;
+    shape.m_textrect = cur.m_textrect;
+    shape.m_penColor = cur.m_penColor;
+    shape.m_textSize = cur.m_textSize;
+    shape.m_textString = cur.m_textString;
+    shape.brushCount = cur.brushCount;
+    // The path as it was last built for display, at the default width.
+    shape.m_path = std::make_shared<BezierPath>();
+    if (cur.m_path)
+        shape.m_path->path().addPath(cur.m_path->path());
+    ResetStroke(shape);
+    // A long stroke painted while it was drawn is already the picture a
+    // whole repaint of it gives (short ones are painted in one piece).
+    m_handover = {};
+    if (isFreehand(shape.m_eType) && !shape.m_isDrawLineFlag && shape.brushCount >= kStrokePieceThreshold
+        && isDrawCurrent && m_liveStroke.points() == shape.brushCount && m_liveStroke.shows(currentImage))
+        m_handover = {m_liveStroke.take(), currentImage.cacheKey(), arrayShapes.size() + 1};
+    arrayShapes.append(std::move(shape));
     resetCurrPen();
 }
 
 void CaptureView::unDo()
 {
-    if (!arrayShapes.isEmpty())
-        arrayShapes.removeLast();
+    if constexpr (switches::enableRedrawShape) {
+        if (isSelectOldShape) {
+            // The re-selected shape is dropped instead of the last one.
+            isSelectOldShape = false;
+            isReDrawingShape = false;
+            isDrawCurrent = false;
+            drawTracker = false;
+            resetCurrPen();
+            update();
+            return;
+        }
+    }
+    if (arrayShapes.isEmpty())
+        return;
+    arrayShapes.removeLast();
+    ++m_shapesSerial;
+    update();
+}
+
+bool CaptureView::isHaveDrawed() const
+{
+    if constexpr (switches::enableRedrawShape) {
+        if (isSelectOldShape)
+            return true;
+    }
+    return !arrayShapes.isEmpty();
+}
+
+void CaptureView::ResetStroke(DrawShape& shape)
+{
+    if (!shape.m_path || shape.m_eType == kShapeArrow || shape.m_eType == kShapeMosaic || shape.m_eType == kShapeText)
+        return;
+    shape.strokePath = hitTestOutline(*shape.m_path);
+}
+
+void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
+{
+    GraphicsContext* context = GraphicsContext::current();
+    if (!context)
+        return;
+    GraphicsContext& g = *context;
+    if (!shape.m_path)
+        shape.m_path = std::make_shared<BezierPath>();
+    BezierPath& path = *shape.m_path;
+    g.setColor(shape.m_penColor);
+    path.setLineWidth(shapeLineWidth(shape.m_penSize));
+
+    // A straight line in place of the freehand stroke while Shift was held.
+    const bool straight = switches::enableShiftEx && isCurrent && shape.m_isDrawLineFlag;
+    const auto straightLine = [&] {
+        path.removeAllPoints();
+        path.moveToPoint(shape.m_startPoint);
+        path.lineToPoint(shape.m_endPoint);
+    };
+
+    switch (shape.m_eType) {
+    case kShapeRectangle:
+        if (isCurrent) {
+            path.removeAllPoints();
+            path.appendBezierPathWithRect(shape.m_rect);
+        }
+        g.stroke(path);
+        break;
+    case kShapeEllipse:
+        if (isCurrent) {
+            path.removeAllPoints();
+            path.appendBezierPathWithOvalInRect(shape.m_rect);
+        }
+        g.stroke(path);
+        break;
+    case kShapeArrow:
+        // Arrows are filled, never stroked; a committed one keeps its path.
+        if (isCurrent)
+            buildArrowPath(path, shape);
+        g.fill(path);
+        break;
+    case kShapeBrush:
+        if (straight)
+            straightLine();
+        paintStroke(g, path, QBrush(shape.m_penColor));
+        break;
+    case kShapeHighlighter: {
+        if (straight)
+            straightLine();
+        path.setLineWidth(highlighterLineWidth(shape.m_penSize));
+        QColor half = shape.m_penColor;
+        half.setAlphaF(0.5f);
+        // One paint operation: no darker where it crosses itself.
+        paintStroke(g, path, QBrush(half));
+        break;
+    }
+    case kShapeMosaic:
+        path.setLineWidth(truncInt(GetMosaicDrawSizeByPenSize(shape.m_penSize)));
+        // The pixelated screen, anchored at the canvas origin, so that every
+        // painted point shows the block of the screen beneath it.
+        if (straight) {
+            if (mosaicColor.style() != Qt::NoBrush)
+                g.setPattern(mosaicColor);
+            path.setLineWidth(shape.m_penSize);
+            path.removeAllPoints();
+            path.appendBezierPathWithRect(shape.m_rect);
+            g.fill(path);
+        } else {
+            paintStroke(g, path, mosaicColor.style() != Qt::NoBrush ? mosaicColor : QBrush(shape.m_penColor));
+        }
+        break;
+    case kShapeText:
+        drawTextFromTopLeft(g, shape.m_textString, shape.m_rect);
+        break;
+    default:
+        break; // 8 (none) and unknown types draw nothing
+    }
+}
+
+void CaptureView::bakeShapes()
+{
+    const bool appendedOne = m_baked.serial == m_shapesSerial && m_baked.count + 1 == arrayShapes.size()
+        && m_baked.originKey == originImage.cacheKey() && m_baked.currentKey == currentImage.cacheKey()
+        && !currentImage.isNull();
+    Handover handover = std::exchange(m_handover, {});
+    if (appendedOne && handover.count == arrayShapes.size() && handover.baseKey == currentImage.cacheKey()) {
+        currentImage = std::move(handover.image);
+        m_baked = {m_shapesSerial, arrayShapes.size(), originImage.cacheKey(), currentImage.cacheKey()};
+        return;
+    }
+    if (!appendedOne)
+        currentImage = originImage.copy();
+    if (!currentImage.isNull()) {
+        GraphicsContext g(&currentImage, imagePointSize(currentImage).height());
+        if (appendedOne)
+            doDrawShape(arrayShapes.last(), false);
+        else
+            drawHistory(0);
+    }
+    m_baked = {m_shapesSerial, arrayShapes.size(), originImage.cacheKey(), currentImage.cacheKey()};
+}
+
+void CaptureView::drawHistory(int mode)
+{
+    const auto draw = [&](bool mosaics) {
+        for (DrawShape& shape : arrayShapes)
+            if ((shape.m_eType == kShapeMosaic) == mosaics)
+                doDrawShape(shape, false);
+    };
+    switch (mode) {
+    case 1:
+        draw(true);
+        break;
+    case 2:
+        draw(false);
+        break;
+    case 3:
+        draw(true);
+        draw(false);
+        break;
+    default:
+        for (DrawShape& shape : arrayShapes)
+            doDrawShape(shape, false);
+        break;
+    }
+}
+
+void CaptureView::drawCurrent()
+{
+    if (currShape.m_eType == kShapeNone)
+        return;
+    // While text is typed the open box shows it.
+    if (captureState != kStateText)
+        doDrawShape(currShape, true);
+
+    if constexpr (switches::enableShiftEx) {
+        if (currShape.m_eType == kShapeMosaic && currShape.m_isDrawLineFlag) {
+            GraphicsContext* g = GraphicsContext::current();
+            if (g) {
+                BezierPath outline(1.2);
+                outline.appendBezierPathWithRect(currShape.m_rect);
+                strokeDashed(*g, outline, QColor::fromRgbF(0.6f, 0.6f, 0.6f, 1));
+            }
+        }
+    }
+    if constexpr (switches::enableRedrawShape) {
+        if (drawTracker)
+            drawEditHandles();
+    }
+}
+
+// --- Re-selection of committed shapes (switched off in this build) ----------
+
+void CaptureView::drawEditHandles()
+{
+    GraphicsContext* g = GraphicsContext::current();
+    if (!g)
+        return;
+    const DrawShape& s = currShape;
+    const bool straight = switches::enableShiftEx && s.m_isDrawLineFlag
+        && (s.m_eType == kShapeBrush || s.m_eType == kShapeHighlighter);
+    if (s.m_eType == kShapeArrow || straight) {
+        const QPointF ends[2] = {s.m_startPoint, s.m_endPoint};
+        for (int i = 0; i < 2; ++i) {
+            dragShapeRect[i] = QRectF(ends[i] - QPointF(3, 3), QSizeF(6, 6));
+            DrawTrackPoint(dragShapeRect[i], s.m_penColor);
+        }
+    } else if (s.m_eType == kShapeRectangle || s.m_eType == kShapeEllipse) {
+        if (s.m_eType == kShapeEllipse) {
+            BezierPath box(1);
+            box.appendBezierPathWithRect(s.m_rect);
+            g->setColor(s.m_penColor);
+            g->stroke(box);
+        }
+        const auto centres = editHandleCentres(s.m_rect);
+        for (int i = 0; i < 8; ++i) {
+            dragShapeRect[i] = QRectF(centres[i] - QPointF(3, 3), QSizeF(6, 6));
+            DrawTrackPoint(dragShapeRect[i], s.m_penColor);
+        }
+    } else if (s.m_eType == kShapeText) {
+        BezierPath box(1);
+        box.appendBezierPathWithRect(s.m_textrect);
+        g->setColor(QColor::fromRgbF(1, 0, 0, 1));
+        g->stroke(box);
+    }
+}
+
+void CaptureView::DrawTrackPoint(const QRectF& rect, const QColor& color)
+{
+    GraphicsContext* g = GraphicsContext::current();
+    if (!g)
+        return;
+    BezierPath oval(3);
+    oval.appendBezierPathWithOvalInRect(rect);
+    g->setColor(Qt::white);
+    g->fill(oval);
+    g->setColor(color);
+    g->stroke(oval);
+}
+
+int CaptureView::isInShapePoints(const QPointF& point, const DrawShape* shape)
+{
+    if constexpr (!switches::enableRedrawShape) {
+        (void)point;
+        (void)shape;
+        return -1;
+    } else {
+        selectShapeIndex = -1;
+        if (!shape) {
+            for (int i = int(arrayShapes.size()) - 1; i >= 0; --i) {
+                if (isInShapePoints(point, &arrayShapes[i]) >= 0) {
+                    selectShapeIndex = i;
+                    return 8;
+                }
+            }
+            return -1;
+        }
+        const auto handle = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                if (dragShapeRect[i].contains(point))
+                    return i;
+            return -1;
+        };
+        switch (shape->m_eType) {
+        case kShapeRectangle:
+        case kShapeEllipse:
+            if (isSelectOldShape)
+                if (const int h = handle(8); h >= 0)
+                    return h;
+            return shape->strokePath.contains(point) ? 8 : -1;
+        case kShapeArrow:
+            if (isSelectOldShape)
+                if (const int h = handle(2); h >= 0)
+                    return h;
+            return shape->m_path && shape->m_path->containsPoint(point) ? 8 : -1;
+        case kShapeBrush:
+        case kShapeHighlighter:
+            if (switches::enableShiftEx && isSelectOldShape)
+                if (const int h = handle(2); h >= 0)
+                    return h;
+            return shape->strokePath.contains(point) ? 8 : -1;
+        case kShapeText:
+            return pointInRect(point, shape->m_textrect) ? 8 : -1;
+        default:
+            return -1;
+        }
+    }
+}
+
+void CaptureView::PickShapeFromListAddSelect()
+{
+    if (selectShapeIndex < 0 || selectShapeIndex >= arrayShapes.size())
+        return;
+    isSelectOldShape = true;
+    isReDrawingShape = true;
+    drawTracker = true;
+    const DrawShape picked = arrayShapes.takeAt(selectShapeIndex);
+    ++m_shapesSerial;
+    DrawShape& cur = currShape;
+    cur.m_penSize = picked.m_penSize;
+    cur.m_isDrawLineFlag = picked.m_isDrawLineFlag;
+    cur.m_eType = picked.m_eType;
+    cur.m_startPoint = picked.m_startPoint;
+    cur.m_endPoint = picked.m_endPoint;
+    cur.m_rect = picked.m_rect;
+    cur.m_colorIndex = picked.m_colorIndex;
+    cur.m_textrect = picked.m_textrect;
+    cur.m_penColor = picked.m_penColor;
+    cur.m_textSize = picked.m_textSize;
+    cur.m_textString = picked.m_textString;
+    cur.brushCount = picked.brushCount;
+    cur.strokePath = picked.strokePath;
+    cur.m_path = std::make_shared<BezierPath>();
+    if (picked.m_path)
+        cur.m_path->path().addPath(picked.m_path->path());
+}
+
+void CaptureView::ResetPathOffset(float dx, float dy)
+{
+    if (!currShape.m_path)
+        return;
+    QPainterPath& p = currShape.m_path->path();
+    for (int i = 0; i < p.elementCount(); ++i) {
+        const QPainterPath::Element e = p.elementAt(i);
+        p.setElementPositionAt(i, double(float(e.x) + dx), double(float(e.y) + dy));
+    }
 }
 
 } // namespace zc

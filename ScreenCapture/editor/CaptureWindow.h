@@ -31,6 +31,7 @@ namespace zc {
 class SpecialNSButton;
 class NSMyPopUpButton;
 class NSColorButton;
+enum class AltLayout; // editor/AltBarsLayout.h
 class NSMyTextField;
 
 // Tool visibility, kept in ToolVisibilityMap.
@@ -162,6 +163,10 @@ public:
 
     // The bars beside the region.
     void initToolbarNew(const QPointF& point);
+    // The standard layout (the dark-grey one with m_isForOldBlack) and the
+    // dark-grey layout; built once, like the flat one.
+    void initToolbar(const QPointF& point);
+    void initToolbarOldBlack(const QPointF& point);
     void showToolbar(bool withColorbar);
 
     // Result report: fills g_dicCaptureResult and, in the one-shot mode,
@@ -248,6 +253,7 @@ public:
     SpecialNSButton* txtView = nullptr;
     NSColorButton* currentColorView = nullptr;
     QList<SpecialNSButton*> colorArr;    // palette swatches in tag order
+    QList<NSColorButton*> colorArrAlt;   // the other layouts' sixteen swatches, tag - 2 order
     float fullStartPos = 0;
     float shortStartPos = 0;
     QLabel* textSizeShow = nullptr;      // the size label of the region
@@ -283,6 +289,13 @@ private:
     void penSize(SpecialNSButton* button, int code);
     // Loads, once, what the bars' first build would otherwise wait for.
     void prepareBars();
+    // The text box of the text tool, hidden, at (0, 0) with its minimum size.
+    void buildTextBox(const QSizeF& minimumSize);
+    // A toolbar button of the key wired to its field and its action.
+    void wireToolbarButton(const QString& key, SpecialNSButton* button);
+    void buildAltBars(AltLayout layout);
+    // The layout the bars were built in: 0 flat, 1 standard, 2 dark-grey.
+    int m_altLayout = 0;
     bool m_barsPrepared = false;
     void applyColor(const QColor& color, int index);
     void setBackgroundColor(const QColor& color);

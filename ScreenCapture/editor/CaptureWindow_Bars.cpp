@@ -165,17 +165,9 @@ void CaptureWindow::prepareBars()
     QFontMetrics(font).horizontalAdvance(QStringLiteral("365 x 220"));
 }
 
-void CaptureWindow::initToolbarNew(const QPointF& /*point*/)
+void CaptureWindow::buildTextBox(const QSizeF& minimumSize)
 {
-    if (toolGroundView)
-        return;
-    const qreal scale = myView && myView->m_screenScale > 0 ? myView->m_screenScale : 1.0;
-    const auto image = [scale](const QString& name) { return imageNamed(name, scale); };
-    const float alpha = myView ? myView->captureParam.Transparent / 255.0f : 1.0f;
-    const QColor barColor = QColor::fromRgbF(24 / 255.0f, 24 / 255.0f, 24 / 255.0f, qBound(0.0f, alpha, 1.0f));
-
-    // The text box, above the canvas and below the bars. It never wraps: its
-    // text runs as wide as it is typed.
+    // It never wraps: its text runs as wide as it is typed.
     isUseTextView = true;
     auto* box = new NSMyTextView(this);
     box->setFrameStyle(QFrame::NoFrame);
@@ -185,14 +177,37 @@ void CaptureWindow::initToolbarNew(const QPointF& /*point*/)
     box->viewport()->setAutoFillBackground(false);
     box->setAttribute(Qt::WA_TranslucentBackground);
     box->setStyleSheet(QStringLiteral("background: transparent;"));
-    setViewFrame(box, QRectF(0, 0, 60, 30));
-    box->setMinimumSize(60, 30);
+    setViewFrame(box, QRectF(QPointF(0, 0), minimumSize));
+    box->setMinimumSize(minimumSize.toSize());
     box->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     box->setDrawView(myView);
     box->hide();
     textView = box;
     if (myView)
         myView->textView = box;
+}
+
+void CaptureWindow::wireToolbarButton(const QString& key, SpecialNSButton* button)
+{
+    if (const ElementWiring* w = wiringFor(key)) {
+        if (w->field)
+            this->*(w->field) = button;
+        if (w->action)
+            connect(button, &QAbstractButton::clicked, this, [this, action = w->action] { (this->*action)(); });
+    }
+}
+
+void CaptureWindow::initToolbarNew(const QPointF& /*point*/)
+{
+    if (toolGroundView)
+        return;
+    const qreal scale = myView && myView->m_screenScale > 0 ? myView->m_screenScale : 1.0;
+    const auto image = [scale](const QString& name) { return imageNamed(name, scale); };
+    const float alpha = myView ? myView->captureParam.Transparent / 255.0f : 1.0f;
+    const QColor barColor = QColor::fromRgbF(24 / 255.0f, 24 / 255.0f, 24 / 255.0f, qBound(0.0f, alpha, 1.0f));
+
+    // The text box, above the canvas and below the bars.
+    buildTextBox(QSizeF(60, 30));
 
     // The toolbar.
     auto* toolbar = new BarView(QRectF(0, 0, g_nToolbarWidth, g_nToolbarHeight), barColor, this);
@@ -218,12 +233,7 @@ void CaptureWindow::initToolbarNew(const QPointF& /*point*/)
             if (e.borderless)
                 button->setBordered(false);
         }
-        if (const ElementWiring* w = wiringFor(e.key)) {
-            if (w->field)
-                this->*(w->field) = button;
-            if (w->action)
-                connect(button, &QAbstractButton::clicked, this, [this, action = w->action] { (this->*action)(); });
-        }
+        wireToolbarButton(e.key, button);
         if (button == undoButton)
             setUndoState();
     }
@@ -322,8 +332,10 @@ void CaptureWindow::showToolbar(bool withColorbar)
     m_toolbarStatus = 0;
     m_subtoolbarStatus = 0;
     const BarSizes sizes{g_nToolbarWidth, g_nToolbarHeight, g_nColorbarWidth, g_nColorbarHeight};
+    // The layout built follows m_isForNew: the other layouts narrow the
+    // mosaic-state colour bar less and title the finish button.
     const int narrow =
-        myView && myView->captureState == kStateMosaic ? int(shortStartPos + (switches::m_isForNew ? 40 : 80)) : 0;
+        myView && myView->captureState == kStateMosaic ? int(shortStartPos + (m_altLayout == 0 ? 40 : 80)) : 0;
 
     QRectF region = captureWindowRect;
     if (switches::enableToolbarDrag && m_isToolbarMoved) {
@@ -352,20 +364,14 @@ void CaptureWindow::showToolbar(bool withColorbar)
         if (SpecialNSButton* button = this->*field)
             button->setToolTip(m_dicTooltips.value(QString::fromLatin1(key)));
     }
+    if (m_altLayout != 0 && okButton)
+        okButton->setDrawTitle(m_dicTooltips.value(QStringLiteral("finish_text")));
     if (textSizeShow)
         textSizeShow->setToolTip(kHostName);
 
     setToolbarShow(true);
     toolGroundView->update();
     setToolSizeShow(captureWindowRect);
-}
-
-void CaptureWindow::appendText()
-{
-    // An empty box is dropped; typed text becomes a shape once the text
-    // tool exists.
-    if (textView)
-        textView->hide();
 }
 
 } // namespace zc

@@ -265,11 +265,8 @@ QRectF CaptureWindow::currentRect() const
 void CaptureWindow::generateCurrentImage(bool /*mosaicOnly*/)
 {
     myView->isDrawCurrent = false;
-    myView->currentImage = myView->originImage.copy();
-    if (!myView->currentImage.isNull()) {
-        GraphicsContext context(&myView->currentImage, myView->currentImage.deviceIndependentSize().height());
-        myView->drawHistory(0);
-    }
+    // A copy of the screenshot with every committed shape painted in.
+    myView->bakeShapes();
     myView->isCurrentImgMosaic = false;
     myView->isDrawCurrent = true;
 }

@@ -7,6 +7,7 @@
 #include "canvas/EditorConstants.h"
 #include "editor/BarsLayout.h"
 #include "editor/NSCostomSavePanel.h"
+#include "editor/TextEntry.h"
 #include "editor/controls/NSColorButton.h"
 #include "editor/controls/NSMyPopUpButton.h"
 #include "editor/controls/SpecialNSButton.h"
@@ -48,47 +49,6 @@ NSEvent keyEventFrom(const QKeyEvent& e, const QRectF& screen)
     return event;
 }
 
-// The text box opened at a press inside the region in the text state.
-void openTextBox(CaptureWindow& w, const QPointF& p)
-{
-    CaptureView* myView = w.myView;
-    QWidget* textView = w.textView;
-    w.startLocation = p;
-    DrawShape& shape = myView->currShape;
-    auto* edit = qobject_cast<QTextEdit*>(textView);
-    if (textView) {
-        if (edit)
-            edit->setPlainText(QString());
-        textView->show();
-        // Its top edge lies 10 points above the press.
-        const QRectF frame(p.x(), p.y() - 20, 60, 30);
-        setViewFrame(textView, frame);
-        // It may grow up to the region's right and bottom edges, which can
-        // be less than its first size near those edges.
-        const QRectF region = myView->getDrawRect();
-        const float maxWidth = float(region.x() + region.width() - frame.x());
-        const float maxHeight = float(frame.y() + frame.height() - region.y());
-        textView->setProperty("maxSize", QSizeF(maxWidth, maxHeight));
-        textView->setFocus(Qt::MouseFocusReason);
-    }
-    // The size and the colour the colour bar shows; before the bars exist,
-    // the pull-down's first title and the pen's colour.
-    shape.m_textSize = w.txtSizeButton ? intValue(w.txtSizeButton->title()) : 16;
-    if (w.currentColorView)
-        shape.m_penColor = w.currentColorView->getBkColor();
-    if (textView) {
-        QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(shape.m_textSize);
-        textView->setFont(font);
-        if (edit)
-            edit->setTextColor(shape.m_penColor);
-        // The insertion point is drawn in the text colour of the palette.
-        QPalette palette = textView->palette();
-        palette.setColor(QPalette::Text, shape.m_penColor);
-        textView->setPalette(palette);
-    }
-}
-
 // The end of a region choice, move or resize: the region shown with its
 // handles and the toolbar beside it.
 void acceptRegion(CaptureWindow& w, const QPointF& p)
@@ -99,14 +59,19 @@ void acceptRegion(CaptureWindow& w, const QPointF& p)
     w.setToolSizeShow(w.captureWindowRect);
     myView->setImagePaint(w.currentLocation, false);
 
-    // The flat layout's bar sizes; a built toolbar keeps the width its build
-    // gave it.
-    g_nToolbarHeight = 36;
-    g_nColorbarWidth = 312;
-    g_nColorbarHeight = 36;
-    if (!w.toolGroundView)
-        g_nToolbarWidth = 384;
-    w.initToolbarNew(p);
+    if (switches::m_isForNew) {
+        // The flat layout's bar sizes; a built toolbar keeps the width its
+        // build gave it.
+        g_nToolbarHeight = 36;
+        g_nColorbarWidth = 312;
+        g_nColorbarHeight = 36;
+        if (!w.toolGroundView)
+            g_nToolbarWidth = 384;
+        w.initToolbarNew(p);
+    } else {
+        // The other layouts keep the sizes' start values.
+        w.initToolbar(p);
+    }
     w.showToolbar(false);
     if (w.txtSizeButton)
         w.txtSizeButton->selectItemAtIndex(3); // "16pt"

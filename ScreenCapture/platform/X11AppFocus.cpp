@@ -3,8 +3,34 @@
 #include "platform/X11Connection.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace zc {
+
+// Whether a top-level window is one of ours or a window manager's frame
+// around one of ours: the application's window sits at most a few levels
+// down in the frame (a wrapper or two between).
+static bool holdsOwnWindow(xcb_connection_t* c, xcb_window_t top)
+{
+    std::vector<xcb_window_t> level{top};
+    for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        for (xcb_window_t w : level) {
+            if (isOwnWindow(w))
+                return true;
+            cookies.push_back(xcb_query_tree(c, w));
+        }
+        std::vector<xcb_window_t> next;
+        for (xcb_query_tree_cookie_t cookie : cookies)
+            if (xcb_query_tree_reply_t* r = xcb_query_tree_reply(c, cookie, nullptr)) {
+                const xcb_window_t* kids = xcb_query_tree_children(r);
+                next.insert(next.end(), kids, kids + xcb_query_tree_children_length(r));
+                free(r);
+            }
+        level = std::move(next);
+    }
+    return false;
+}
 
 static xcb_window_t inputFocus(xcb_connection_t* c)
 {
@@ -59,11 +85,14 @@ void X11AppFocus::poll()
     if (!p)
         return;
     const bool down = p->mask & XCB_BUTTON_MASK_1;
-    const bool overOther = p->child != XCB_NONE && !isOwnWindow(p->child);
+    const xcb_window_t under = p->child;
     free(p);
-    if (down && !m_buttonDown && overOther)
-        m_mouseDown();
+    const bool pressed = down && !m_buttonDown;
     m_buttonDown = down;
+    // Over another client's window (the bare root is nobody's); our own
+    // windows are ours wherever a window manager has framed them.
+    if (pressed && under != XCB_NONE && !holdsOwnWindow(c, under))
+        m_mouseDown();
 }
 
 } // namespace zc

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -52,9 +53,14 @@ void X11Clipboard::prepare()
 {
     if (m_preparedSocket >= 0)
         return;
-    // A child forked at the start of the run is ready by now.
-    if (takeEarlyClipboardChild(m_preparedSocket, m_preparedPid))
+    // A child forked at the start of the run is ready by now; its first
+    // process ended long ago, and is reaped here.
+    qint64 early = 0;
+    if (takeEarlyClipboardChild(m_preparedSocket, early)) {
+        while (waitpid(pid_t(early), nullptr, 0) < 0 && errno == EINTR) {
+        }
         return;
+    }
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
         return;
@@ -101,7 +107,13 @@ void X11Clipboard::prepare()
         return;
     }
     m_preparedSocket = sv[0];
-    m_preparedPid = pid;
+    // The first child only forks the server and ends, long before a capture
+    // that shows its window is finished: reap it the moment it ends, so that
+    // no zombie of ours lives through the capture.
+    std::thread([pid] {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
 }
 
 void X11Clipboard::dropPrepared()
@@ -111,16 +123,6 @@ void X11Clipboard::dropPrepared()
     // Without data the child ends at once.
     close(m_preparedSocket);
     m_preparedSocket = -1;
-    reapFirstChild();
-}
-
-void X11Clipboard::reapFirstChild()
-{
-    // The first child only forks the server and ends.
-    if (m_preparedPid > 0)
-        while (waitpid(pid_t(m_preparedPid), nullptr, 0) < 0 && errno == EINTR) {
-        }
-    m_preparedPid = 0;
 }
 
 bool X11Clipboard::writeImage(const QByteArray& jpegData)
@@ -158,7 +160,6 @@ bool X11Clipboard::writeImage(const QByteArray& jpegData)
         answer.append(buf, size_t(n));
     }
     close(sock);
-    reapFirstChild();
     if (answer.rfind("ok ", 0) != 0)
         return false;
     m_servingPid = std::strtoll(answer.c_str() + 3, nullptr, 10);

@@ -31,11 +31,9 @@ public:
 
 private:
     void dropPrepared();
-    void reapFirstChild();
 
     qint64 m_servingPid = 0;
     int m_preparedSocket = -1; // our end of a prepared child's channel
-    qint64 m_preparedPid = 0;  // the prepared (first) child, to be reaped
 };
 
 } // namespace zc

@@ -3,6 +3,7 @@
 #include "platform/QtAlerts.h"
 #include "platform/X11AppFocus.h"
 #include "platform/X11Clipboard.h"
+#include "platform/X11Display.h"
 #include "platform/X11Screens.h"
 #include "platform/X11Screenshot.h"
 #include "platform/X11System.h"
@@ -27,7 +28,10 @@ struct X11Platform::Impl {
     X11WindowLevels windowLevels;
 };
 
-X11Platform::X11Platform() : d(std::make_unique<Impl>()) {}
+X11Platform::X11Platform() : d(std::make_unique<Impl>())
+{
+    watchDisplayConnection();
+}
 X11Platform::~X11Platform() = default;
 
 void X11Platform::install()

@@ -283,6 +283,8 @@ std::vector<xcb_window_t> viewableTops(xcb_connection_t* c)
 // connection serves where Qt was told of another display than $DISPLAY.
 xcb_connection_t* listConnection()
 {
+    if (!qtConnection())
+        return nullptr;
     static xcb_connection_t* const own = []() -> xcb_connection_t* {
         QFile cmdline(QStringLiteral("/proc/self/cmdline"));
         if (cmdline.open(QIODevice::ReadOnly))
@@ -296,8 +298,6 @@ xcb_connection_t* listConnection()
         }
         return c;
     }();
-    if (!qtConnection())
-        return nullptr;
     return own && !xcb_connection_has_error(own) ? own : qtConnection();
 }
 

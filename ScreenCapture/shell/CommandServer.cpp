@@ -13,7 +13,7 @@ namespace zc {
 
 std::recursive_mutex g_syncLock;
 int g_nResultType = 0;
-QByteArray g_strSendMsg;
+std::string g_strSendMsg;
 server::ConnectionRef g_pWaitingConn;
 QString s_http_port = QStringLiteral("30101");
 QString s_https_port = QStringLiteral("30102");
@@ -33,7 +33,7 @@ void CommandServerResultSink::resultReady(int code, const QJsonObject& result)
         s_pendingResult = result;
         g_nResultType = code;
     }
-    if (CommandServer* server = s_running.load())
+    if (CommandServer* server = CommandServer::running())
         server->wakeAll();
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,7 +26,7 @@ extern std::recursive_mutex g_syncLock;
 // 0: no result pending; 1, 2, 3: a finished capture's code waiting to be sent.
 extern int g_nResultType;
 // The outgoing reply of the current pass of a server loop.
-extern QByteArray g_strSendMsg;
+extern std::string g_strSendMsg;
 
 // Leaves the result for the listener that owns the waiting connection,
 // under g_syncLock, and wakes the listeners.

@@ -3,6 +3,7 @@
 // --server it stays up and takes capture requests over WebSocket.
 #include "platform/X11Clipboard.h"
 #include "platform/X11ClipboardEarly.h"
+#include "platform/X11Display.h"
 #include "platform/X11Platform.h"
 #include "shell/AppDelegate.h"
 #include "shell/LaunchMode.h"
@@ -63,11 +64,12 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    if (!zc::displayReachable())
+        return zc::DisplayFaultStatus;
     // One capture, then the end: its clipboard child is forked now, while
     // the process is small and has one thread (the server starts its own).
     if (options.mode == zc::server::ServerOptions::OneShot)
         zc::startClipboardChildEarly(argc, argv);
-
     provideRuntimeDir();
     // The editor speaks X11 (window list, shared-memory grab, focus).
     qputenv("QT_QPA_PLATFORM", "xcb");

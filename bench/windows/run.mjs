@@ -1,15 +1,17 @@
 #!/usr/bin/env node
 // The window list's cost in a whole capture: an automatic whole-screen
 // capture (AutoCaptureFlag 2, exec to exit) on a 1920x1080 Xvfb holding 500
-// windows, side by side with the same capture on one holding 10. The two
-// run in turn, A B A B, and the ratio is taken pair by pair, so that a drift
-// of the machine's speed cancels out. Goal: median ratio at most 1.2.
+// windows, side by side with the same capture on one holding 10; and the
+// interactive start, exec until the capture window has painted. The two
+// screens take turns, A B A B, and the ratio is taken pair by pair, so that
+// a drift of the machine's speed cancels out. Goal: median ratio of the
+// automatic capture at most 1.2.
 //
 //   node bench/windows/run.mjs [--runs N] [--windows 500]
 //
 // ZAVELO_BIN_DIR (or ZC_BIN_DIR) names the folder holding ZaveloCapture,
 // zc_typedwin and zc_bench_watch.
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -39,11 +41,15 @@ function windowSpecs(n) {
 
 async function screenWith(n) {
   const x = await startX({ width: 1920, height: 1080 });
-  const proc = spawn(join(BIN, 'zc_typedwin'), windowSpecs(n), { env: x.env, stdio: ['ignore', 'pipe', 'ignore'] });
+  // On top, a small window under the pointer: the interactive capture
+  // proposes it and paints the rest of the screen dimmed.
+  const specs = [...windowSpecs(n - 1), '0,0,100,100,NORMAL,#808080'];
+  const proc = spawn(join(BIN, 'zc_typedwin'), specs, { env: x.env, stdio: ['ignore', 'pipe', 'ignore'] });
   x.pids.push(proc.pid);
   let out = '';
   proc.stdout.on('data', (d) => { out += d; });
   await waitFor(() => out.includes('\n'), 30000, `${n} windows`);
+  spawnSync('xdotool', ['mousemove', '50', '50'], { env: x.env });
   return x;
 }
 
@@ -58,7 +64,7 @@ try {
   const result = join(dir, 'result.json');
   const once = (x) => {
     const [ms, status] = execFileSync(WATCH, ['run', '--', CAPTURE, `startfromlocal,,${result},,0,2,0,0,0,0`],
-      { env: x.env, encoding: 'utf8' }).trim().split(' ');
+      { env: x.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim().split(' ');
     if (status !== '1' || !existsSync(result)) throw new Error(`capture failed (status ${status})`);
     rmSync(result);
     return Number(ms);
@@ -72,11 +78,33 @@ try {
     b.push(tb);
     ratio.push(ta / tb);
   }
-  console.log(`\nAutoCaptureFlag 2 at 1920x1080, exec to exit, median of ${RUNS} pairs`);
-  console.log(`${MANY} windows: ${median(a).toFixed(1)} ms`);
-  console.log(`${FEW} windows: ${median(b).toFixed(1)} ms`);
-  console.log(`ratio ${MANY}/${FEW}, pair by pair: median ${median(ratio).toFixed(3)} (goal <= 1.2), `
-    + `min ${Math.min(...ratio).toFixed(3)}, max ${Math.max(...ratio).toFixed(3)}`);
+  // Interactive: exec until the screen's middle pixel changes (the window's
+  // first paint of the dimmed screen), then Escape ends the run.
+  const painted = async (x) => {
+    const [ms, pid] = execFileSync(WATCH, ['paint', '960', '540', '--', CAPTURE, 'startfromlocal,,,,0,0,0,0,0,0'],
+      { env: x.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim().split(' ');
+    if (ms === 'timeout') throw new Error('the capture window never painted');
+    await new Promise((r) => setTimeout(r, 100));
+    spawnSync('xdotool', ['key', 'Escape'], { env: x.env });
+    await waitFor(() => { try { process.kill(Number(pid), 0); return false; } catch { return true; } }, 5000, 'exit');
+    return Number(ms);
+  };
+  const pa = [], pb = [], pratio = [];
+  for (let i = 0; i < RUNS; i++) {
+    const ta = await painted(many), tb = await painted(few);
+    pa.push(ta);
+    pb.push(tb);
+    pratio.push(ta / tb);
+  }
+  const row = (what, va, vb, r, goal) => {
+    console.log(`\n${what}, 1920x1080, median of ${RUNS} pairs`);
+    console.log(`${MANY} windows: ${median(va).toFixed(1)} ms`);
+    console.log(`${FEW} windows: ${median(vb).toFixed(1)} ms`);
+    console.log(`ratio ${MANY}/${FEW}, pair by pair: median ${median(r).toFixed(3)}${goal}, `
+      + `min ${Math.min(...r).toFixed(3)}, max ${Math.max(...r).toFixed(3)}`);
+  };
+  row('AutoCaptureFlag 2, exec to exit', a, b, ratio, ' (goal <= 1.2)');
+  row('interactive, exec to the window painted', pa, pb, pratio, '');
 } finally {
   for (const x of screens) await stopX(x);
   rmSync(dir, { recursive: true, force: true });

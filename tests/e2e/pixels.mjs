@@ -1,29 +1,20 @@
-// Pixels for the overlay and watermark tests: the X screen as shown, and
-// image files decoded, both read as PPM through zc_pixels.
+// Pixels for the overlay and watermark tests: the X screen as shown
+// (zc_rootgrab) and image files decoded (zc_image), both as raw RGB.
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { deflateSync } from 'node:zlib';
 import { join } from 'node:path';
 import { BIN } from './lib.mjs';
 
-const PIXELS = join(BIN, 'zc_pixels');
+const ROOTGRAB = join(BIN, 'zc_rootgrab');
+const IMAGE = join(BIN, 'zc_image');
 
-export function readPpm(file) {
+// "W H\n" followed by W x H x 3 bytes of RGB, rows from the top.
+export function readRgb(file) {
   const data = readFileSync(file);
-  // "P6\n<w> <h>\n255\n" then RGB bytes.
-  let pos = 0;
-  const fields = [];
-  while (fields.length < 4) {
-    while (data[pos] === 0x20 || data[pos] === 0x0a) pos++;
-    let end = pos;
-    while (data[end] !== 0x20 && data[end] !== 0x0a) end++;
-    fields.push(data.subarray(pos, end).toString('latin1'));
-    pos = end;
-  }
-  pos++;
-  const [magic, w, h] = fields;
-  if (magic !== 'P6') throw new Error(`not a PPM: ${file}`);
-  return { width: Number(w), height: Number(h), data: data.subarray(pos) };
+  const end = data.indexOf(0x0a);
+  const [width, height] = data.subarray(0, end).toString('latin1').split(' ').map(Number);
+  return { width, height, data: data.subarray(end + 1) };
 }
 
 export function pixel(img, x, y) {
@@ -33,15 +24,15 @@ export function pixel(img, x, y) {
 
 // The whole X screen as it is shown.
 export function screenShot(x, dir) {
-  const file = join(dir, `root-${Math.random()}.ppm`);
-  execFileSync(PIXELS, ['--root', file], { env: x.env });
-  return readPpm(file);
+  const file = join(dir, `root-${Math.random()}.rgb`);
+  execFileSync(ROOTGRAB, [file], { env: x.env });
+  return readRgb(file);
 }
 
 export function decodeImage(x, file, dir) {
-  const out = join(dir, `image-${Math.random()}.ppm`);
-  execFileSync(PIXELS, ['--image', file, out], { env: x.env });
-  return readPpm(out);
+  const out = join(dir, `image-${Math.random()}.rgb`);
+  execFileSync(IMAGE, [file, out], { env: x.env });
+  return readRgb(out);
 }
 
 export function isNear(actual, expected, tolerance = 12) {

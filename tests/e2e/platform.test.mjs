@@ -1,11 +1,13 @@
 // The X11 platform layer on a real X server: screens in bottom-left points,
-// the window list front to back, and the shared-memory screenshot.
+// the window list front to back with its layers, the shared-memory
+// screenshot, the global mouse-down monitor and the privacy settings.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { spawn } from 'node:child_process';
-import { BIN, startX, stopX, sampleWindows, xdotool, waitFor } from './lib.mjs';
+import { BIN, startX, stopX, sampleWindows, startWindowManager, xdotool, waitFor } from './lib.mjs';
 
 const PROBE = join(BIN, 'zc_probe');
 const probe = (x, args = [], env = {}) =>
@@ -129,6 +131,90 @@ test('window types and client-side decorations', async () => {
       [0, [800, 100, 200, 200]],
       [0, [600, 600, 50, 50]],
     ]);
+  } finally {
+    await stopX(x);
+  }
+});
+
+// Under a reparenting window manager a press on our own window lands on the
+// manager's frame around it: still ours, never another application's.
+test('a left press on our own framed window is not another application\'s', async () => {
+  const x = await startX({ width: 1280, height: 800 });
+  try {
+    await startWindowManager(x);
+    await sampleWindows(x, [{ x: 800, y: 100, w: 300, h: 200, color: '#ff0000', title: 'other' }], { frameless: false });
+    const proc = spawn(PROBE, ['--watch-clicks', '100,150,400,300'], { env: x.env, stdio: ['ignore', 'pipe', 'ignore'] });
+    x.pids.push(proc.pid);
+    let out = '';
+    proc.stdout.on('data', (d) => { out += d; });
+    await waitFor(() => out.includes('ready'), 10000, 'our window');
+    const id = out.match(/ready (\d+)/)[1];
+    const frame = execFileSync('xprop', ['-id', id, '_NET_FRAME_EXTENTS'], { env: x.env, encoding: 'utf8' });
+    const [, , top] = frame.match(/= (.*)$/m)[1].split(', ').map(Number);
+    assert.ok(top > 0, `no title bar: ${frame}`);
+    const g = Object.fromEntries(xdotool(x, 'getwindowgeometry', '--shell', id).split('\n').map((l) => l.split('=')));
+    const [cx, cy] = [Number(g.X), Number(g.Y)];
+    // Held for several of the monitor's 50 ms looks at the button.
+    const press = (px, py) => xdotool(x, 'mousemove', px, py, 'mousedown', 1, 'sleep', '0.25', 'mouseup', 1, 'sleep', '0.25');
+    press(cx + 150, cy - Math.ceil(top / 2)); // our title bar
+    press(cx + 200, cy + 150);                // inside our window
+    press(900, 200);                          // the other application's window
+    await waitFor(() => out.includes('other-click'), 5000, 'the press on the other window');
+    assert.equal((out.match(/^other-click$/gm) ?? []).length, 1, out);
+  } finally {
+    await stopX(x);
+  }
+});
+
+// The desktop's privacy settings: the running desktop's own program, and on
+// Plasma its page of application permissions (never the screen locker's).
+// Stand-ins for the settings programs note how they were started.
+const SETTINGS_CASES = [
+  { name: 'Plasma with the application permissions page', desktop: 'KDE', programs: ['gnome-control-center', 'systemsettings'],
+    modules: ['kcm_app-permissions', 'kcm_flatpak'], opened: 'systemsettings kcm_app-permissions' },
+  { name: 'Plasma with its older page name', desktop: 'KDE', programs: ['gnome-control-center', 'systemsettings'],
+    modules: ['kcm_flatpak'], opened: 'systemsettings kcm_flatpak' },
+  { name: 'Plasma without either page: the start page', desktop: 'KDE', programs: ['systemsettings'],
+    modules: [], opened: 'systemsettings' },
+  { name: 'Plasma 5', desktop: 'KDE', programs: ['systemsettings5'], modules: ['kcm_flatpak'], opened: 'systemsettings5 kcm_flatpak' },
+  { name: 'GNOME', desktop: 'GNOME', programs: ['systemsettings', 'gnome-control-center'], modules: [],
+    opened: 'gnome-control-center sharing' },
+  { name: 'the first desktop named leads', desktop: 'ubuntu:GNOME:KDE', programs: ['systemsettings', 'gnome-control-center'],
+    modules: [], opened: 'gnome-control-center sharing' },
+  { name: 'Xfce', desktop: 'XFCE', programs: ['systemsettings', 'gnome-control-center', 'xfce4-settings-manager'], modules: [],
+    opened: 'xfce4-settings-manager' },
+  { name: 'an unknown desktop: whichever there is', desktop: 'Foo', programs: ['systemsettings'], modules: ['kcm_app-permissions'],
+    opened: 'systemsettings kcm_app-permissions' },
+  { name: 'none there', desktop: 'KDE', programs: [], modules: [], opened: null },
+];
+
+test('the privacy settings of the running desktop', async (t) => {
+  const x = await startX({ width: 640, height: 480 });
+  try {
+    for (const k of SETTINGS_CASES) {
+      await t.test(k.name, async () => {
+        const dir = mkdtempSync(join(tmpdir(), 'zc-settings-'));
+        try {
+          const bin = join(dir, 'bin'), plugins = join(dir, 'plugins'), noted = join(dir, 'opened');
+          mkdirSync(bin);
+          mkdirSync(join(plugins, 'plasma/kcms/systemsettings'), { recursive: true });
+          for (const p of k.programs)
+            writeFileSync(join(bin, p), `#!/bin/sh\necho "$(basename "$0") $*" > '${noted}.part' && mv '${noted}.part' '${noted}'\n`, { mode: 0o755 });
+          for (const m of k.modules) writeFileSync(join(plugins, 'plasma/kcms/systemsettings', `${m}.so`), '');
+          const env = { ...x.env, PATH: `${bin}:/usr/bin:/bin`, XDG_CURRENT_DESKTOP: k.desktop, QT_PLUGIN_PATH: plugins };
+          const r = spawnSync(PROBE, ['--open-privacy-settings'], { env, encoding: 'utf8', timeout: 10000 });
+          if (k.opened === null) {
+            assert.match(r.stderr, /^no desktop privacy settings found$/m);
+            assert.equal(existsSync(noted), false);
+          } else {
+            await waitFor(() => existsSync(noted), 5000, 'the settings program');
+            assert.equal(readFileSync(noted, 'utf8').trim(), k.opened);
+          }
+        } finally {
+          rmSync(dir, { recursive: true, force: true });
+        }
+      });
+    }
   } finally {
     await stopX(x);
   }

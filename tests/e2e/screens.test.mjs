@@ -291,6 +291,12 @@ const OFFSET_LAYOUTS = [
         choose: { at: [2100, 200], logged: [660, 880] },
         region: [560, 100, 200, 200], size: [200, 200], pixels: [[[2, 2], BLUE], [[197, 197], BLUE]],
       },
+      {
+        name: 'reaching the primary from the other screen grabs it', start: [2600, 700], window: '1920x1080+1440+0',
+        moveTo: [700, 600], movedWindow: '1440x900+0+180',
+        choose: { at: [600, 550], logged: [600, 530] },
+        region: [500, 320, 300, 200], size: [300, 200], pixels: [[[2, 2], RED], [[297, 197], RED]],
+      },
     ],
   },
   {
@@ -374,6 +380,11 @@ for (const layout of OFFSET_LAYOUTS) {
           } else {
             const c = await startCapture(x, dir, k.start);
             assert.equal(windowGeometry(x, c.run.proc.pid).geometry, k.window);
+            if (k.moveTo) {
+              xdotool(x, 'mousemove', ...k.moveTo);
+              await waitLog(c.run, 'end recapture, time:');
+              await geometryBecomes(x, c, k.movedWindow, 'the window on the other screen');
+            }
             await chooseAndFinish(x, c, k.choose);
             assert.deepEqual(await ended(c), { code: 1, type: 1, region: k.region, btnname: 'finish' });
             img = pastedImage(x, dir, points);

@@ -45,8 +45,9 @@ async def main(cmd, port, arg):
             r['jpeg'] = jpeg_size(content) if content[:2] == b'\xff\xd8' else None
             print(json.dumps({'lead': reply[0], 'reply': r}))
         elif cmd == 'toobig':
-            await ws.send('a' * int(arg))
             try:
+                # The server may close while the message is still going out.
+                await ws.send('a' * int(arg))
                 await asyncio.wait_for(ws.recv(), 10)
                 print(json.dumps({'code': None}))
             except websockets.ConnectionClosed as e:

@@ -2,12 +2,19 @@
 // the window list and, with "--grab x,y,w,h" (global top-left points), the
 // size, scale and centre pixel of a screenshot of that rectangle; with
 // "--image file x,y ..." the size of an image file and its pixels there.
+// "--watch-clicks x,y,w,h" shows an ordinary window there (framed by the
+// window manager where one runs), prints "ready <id>", then a line
+// "other-click" for every left press the platform reports as another
+// application's; "--open-privacy-settings" opens the desktop's privacy
+// settings.
 #include "platform/X11Platform.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <cstdio>
 
 using namespace zc;
@@ -21,6 +28,29 @@ int main(int argc, char** argv)
     X11Platform x11;
     x11.install();
     Platform& p = platform();
+    const QStringList args = app.arguments();
+
+    const int wc = args.indexOf(QStringLiteral("--watch-clicks"));
+    if (wc >= 0 && wc + 1 < args.size()) {
+        const QStringList f = args[wc + 1].split(u',');
+        static QWidget window;
+        window.setWindowTitle(QStringLiteral("ours"));
+        window.setGeometry(f.value(0).toInt(), f.value(1).toInt(), f.value(2).toInt(), f.value(3).toInt());
+        window.show();
+        p.focus->onGlobalLeftMouseDown([] {
+            printf("other-click\n");
+            fflush(stdout);
+        });
+        QTimer::singleShot(300, [] {
+            printf("ready %llu\n", static_cast<unsigned long long>(window.winId()));
+            fflush(stdout);
+        });
+        return app.exec();
+    }
+    if (args.contains(QStringLiteral("--open-privacy-settings"))) {
+        p.workspace->openScreenRecordingSettings();
+        return 0;
+    }
 
     QJsonObject out;
     QJsonArray screens;
@@ -35,7 +65,6 @@ int main(int argc, char** argv)
                                    {"name", w.hasName ? QJsonValue(w.name) : QJsonValue()},
                                    {"sharing", w.sharingState}, {"pid", w.ownerPid}, {"owner", w.ownerName}});
     out["windows"] = windows;
-    const QStringList args = app.arguments();
     const int g = args.indexOf(QStringLiteral("--grab"));
     if (g >= 0 && g + 1 < args.size()) {
         const QStringList f = args[g + 1].split(u',');

@@ -223,6 +223,21 @@ TEST_F(CaptureRoadTest, NoImageIsNeverReportedAsFinished)
     }
 }
 
+TEST_F(CaptureRoadTest, ARegionTheEncoderRefusesIsACancel)
+{
+    // Wider than JPEG allows (65,500 pixels): the encoder gives no data, and
+    // the capture ends as a cancel with the clipboard untouched.
+    fake.screenList = {ScreenInfo{QRectF(0, 0, 70000, 10), 1.0}};
+    fake.screenImage = patternImage(70000, 10, 1.0);
+    fake.mouse = {100, 5};
+    window->setCaptureParam(Request{{"AutoCaptureFlag", 2}});
+    EXPECT_EQ(exitStatusOf([&] { window->doCapture(); }), 2);
+    EXPECT_TRUE(fake.clipboardWrites.isEmpty());
+    EXPECT_EQ(fake.clipboardClears, 0);
+    EXPECT_TRUE(g_strCaptureContent.isEmpty());
+    EXPECT_TRUE(fake.logLines.contains(QStringLiteral("no image: the region could not be rendered")));
+}
+
 TEST_F(CaptureRoadTest, ThinRegionIsWidenedToOnePoint)
 {
     window->doCapture();

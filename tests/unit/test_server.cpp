@@ -17,6 +17,9 @@
 #include <boost/beast/websocket.hpp>
 
 #include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <algorithm>
 
 #include <chrono>
 #include <condition_variable>
@@ -110,7 +113,8 @@ TEST(ServerProtocolTest, RequestFrames)
         D::Outcome outcome;
         const char* json; // the request it reads as
     };
-    const std::string nul("0%7B%22CmdType%22%3A0%7D\0%7B%22x%22", 37);
+    static constexpr char kWithNul[] = "0%7B%22CmdType%22%3A0%7D\0%7B%22x%22";
+    const std::string nul(kWithNul, sizeof kWithNul - 1);
     const Case cases[] = {
         {"hello", false, D::NotJson, nullptr},
         {"CmdTyp", false, D::NotJson, nullptr},
@@ -141,6 +145,29 @@ TEST(ServerProtocolTest, RequestFrames)
         if (c.json) {
             EXPECT_EQ(*d.request, QJsonDocument::fromJson(c.json).object());
         }
+    }
+}
+
+TEST(ServerProtocolTest, ResultReplyIsThePrettyPrintedDictionary)
+{
+    const QJsonObject full{{"Type", 1}, {"x", 0}, {"y", 0}, {"Width", 1920}, {"Height", 1080},
+                           {"Info", "{\"btnname\":\"finish\"}"}, {"Result", 0}, {"command", "CaptureCommand"},
+                           {"LocalPath", ""}, {"Ver", "1.0.0.2"}, {"Content", "/9j/4AAQ+bW=="}};
+    QJsonObject cancelled = full;
+    cancelled["Content"] = "";
+    QJsonObject oddContent = full;
+    oddContent["Content"] = "not \"base64\"\n";
+    const QJsonObject onlyContent{{"Content", "QUJD"}};
+    for (const QJsonObject& r : {full, cancelled, oddContent, onlyContent, QJsonObject{}}) {
+        const std::string reply = server::resultReply(r);
+        SCOPED_TRACE(reply);
+        ASSERT_EQ(reply.substr(0, 3), "1{\n");
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(reply.substr(1)), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError);
+        EXPECT_EQ(doc.object(), r);
+        // one member a line
+        EXPECT_EQ(std::count(reply.begin(), reply.end(), '\n'), r.isEmpty() ? 2 : r.size() + 2);
     }
 }
 

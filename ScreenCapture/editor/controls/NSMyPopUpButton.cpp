@@ -61,6 +61,13 @@ void NSMyPopUpButton::setLayerBackground(const QColor& color, qreal cornerRadius
     update();
 }
 
+void NSMyPopUpButton::setLayerBorder(const QColor& color, qreal width)
+{
+    m_layerBorderColor = color;
+    m_layerBorderWidth = width;
+    update();
+}
+
 void NSMyPopUpButton::popUp()
 {
     if (m_menu || m_items.size() < 2)
@@ -93,6 +100,13 @@ void NSMyPopUpButton::drawRect(QPainter& painter)
         QPainterPath layer;
         layer.addRoundedRect(bounds, m_cornerRadius, m_cornerRadius);
         painter.fillPath(layer, m_layerColor);
+    }
+    if (m_layerBorderWidth > 0 && m_layerBorderColor.isValid()) {
+        // Inside the bounds, as a layer's border is.
+        const qreal inset = m_layerBorderWidth / 2;
+        QPainterPath border;
+        border.addRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), m_cornerRadius, m_cornerRadius);
+        painter.strokePath(border, QPen(m_layerBorderColor, m_layerBorderWidth));
     }
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(12);

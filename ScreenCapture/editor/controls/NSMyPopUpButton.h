@@ -33,6 +33,8 @@ public:
     void setTextColor(const QColor& color) { drawColor = color; }
     // The layer's background, drawn as a rounded rectangle under the title.
     void setLayerBackground(const QColor& color, qreal cornerRadius);
+    // The layer's border, drawn along the inside of the bounds.
+    void setLayerBorder(const QColor& color, qreal width);
 
     // The menu while it is open (for those who drive it); none otherwise.
     QMenu* openMenu() const { return m_menu; }
@@ -56,6 +58,8 @@ private:
     bool m_pullsDown = true;
     QColor m_layerColor;
     qreal m_cornerRadius = 0;
+    QColor m_layerBorderColor;
+    qreal m_layerBorderWidth = 0;
     QMenu* m_menu = nullptr;
 };
 

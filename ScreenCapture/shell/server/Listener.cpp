@@ -170,16 +170,16 @@ void Listener::pass()
     // connection; with nobody waiting, any thread drops it.
     if (g_nResultType != 0 && (!g_pWaitingConn.isSet() || g_pWaitingConn.listener == m_index)) {
         if (g_nResultType >= 1 && g_nResultType <= 3 && g_pWaitingConn.isSet())
-            g_strSendMsg = QByteArray::fromStdString(resultReply(pendingServerResult()));
+            g_strSendMsg = resultReply(pendingServerResult());
         g_nResultType = 0;
     }
-    if (g_pWaitingConn.isSet() && g_pWaitingConn.listener == m_index && !g_strSendMsg.isEmpty()) {
+    if (g_pWaitingConn.isSet() && g_pWaitingConn.listener == m_index && !g_strSendMsg.empty()) {
         std::printf("send\n");
         std::fflush(stdout);
         const auto it = m_sessions.find(g_pWaitingConn.id);
         if (it != m_sessions.end())
             if (auto c = it->second.lock())
-                c->send(std::make_shared<const std::string>(g_strSendMsg.toStdString()));
+                c->send(std::make_shared<const std::string>(std::move(g_strSendMsg)));
         g_pWaitingConn = ConnectionRef{};
         g_strSendMsg.clear();
     }

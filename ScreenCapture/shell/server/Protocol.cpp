@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <array>
+
 namespace zc::server {
 
 bool isRequest(std::string_view frame)
@@ -32,13 +34,47 @@ DecodedRequest decodeRequest(std::string_view frame)
     return out;
 }
 
+// Base64 needs no JSON escapes, so the picture can be written as it is.
+static bool isBase64(const QByteArray& bytes)
+{
+    static const auto table = [] {
+        std::array<bool, 256> t{};
+        for (const unsigned char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="))
+            t[c] = true;
+        return t;
+    }();
+    bool ok = true;
+    for (const char c : bytes)
+        ok &= table[static_cast<unsigned char>(c)];
+    return ok;
+}
+
 std::string resultReply(const QJsonObject& result)
 {
-    const QByteArray json = QJsonDocument(result).toJson(QJsonDocument::Indented);
+    // A whole screen is megabytes of base64: serialising it through the
+    // JSON writer costs more than the rest of the reply. The rest goes
+    // through the writer; the picture is put in as the first member.
+    const QJsonValue content = result.value(QStringLiteral("Content"));
+    // Latin-1 turns anything beyond it into "?", which is not base64.
+    const QByteArray picture = content.isString() ? content.toString().toLatin1() : QByteArray();
+    if (!content.isString() || !isBase64(picture)) {
+        const QByteArray json = QJsonDocument(result).toJson(QJsonDocument::Indented);
+        return '1' + json.toStdString();
+    }
+    QJsonObject rest = result;
+    rest.remove(QStringLiteral("Content"));
+    const QByteArray json = QJsonDocument(rest).toJson(QJsonDocument::Indented);
+    // json is "{\n" members "}\n", or "{\n}\n" when nothing else is there.
+    static constexpr std::string_view kKey = "    \"Content\": \"";
     std::string reply;
-    reply.reserve(size_t(json.size()) + 1);
-    reply += '1';
-    reply.append(json.constData(), size_t(json.size()));
+    reply.reserve(size_t(json.size() + picture.size()) + kKey.size() + 8);
+    reply += "1{\n";
+    reply += kKey;
+    reply.append(picture.constData(), size_t(picture.size()));
+    reply += '"';
+    const bool more = json.size() > 4;
+    reply += more ? ",\n" : "\n";
+    reply.append(json.constData() + 2, size_t(json.size() - 2));
     return reply;
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+// The freehand stroke being drawn, kept painted into a copy of the image the
+// frame shows beneath it: each new point paints only its own segment (with
+// the join to the one before), so that a frame costs the same however long
+// the stroke already is. The stroke's coverage is joined by its greatest
+// value, so a half-transparent stroke is no darker where it crosses itself.
+#include "canvas/ShapeStroke.h"
+
+#include <QBrush>
+#include <QImage>
+#include <QPointF>
+
+namespace zc {
+
+class LiveStroke {
+public:
+    // Begins a stroke over `base` (y-up points of a space `height` high) in
+    // the brush at the width in points. Not every image can carry one: see
+    // shows().
+    void begin(const QImage& base, qreal height, const QBrush& brush, qreal width);
+    // Adds the newest segment: points[0..n), n = 2 (the first segment) or 3
+    // (the newest segment with the one before it, for the join).
+    void add(const QPointF* points, int n);
+    void end();
+    // The stroke is painted over exactly this base.
+    bool shows(const QImage& base) const;
+    const QImage& image() const { return m_image; }
+    // The points painted so far.
+    int points() const { return m_active ? m_points : 0; }
+    // Ends the stroke and hands over its image.
+    QImage take();
+
+private:
+    bool m_active = false;
+    QImage m_base;
+    qint64 m_baseKey = 0;
+    QImage m_image;
+    StrokeCoverage m_coverage;
+    BrushPixels m_brush;
+    QTransform m_toDevice;
+    qreal m_width = 1;
+    qreal m_scale = 1;
+    int m_points = 0;
+};
+
+} // namespace zc

@@ -115,7 +115,9 @@ void CaptureWindow::onRealOK()
         NoticeCaptureResult(kResultCancelled);
         return;
     }
-    g_strCaptureContent = jpeg.toBase64();
+    // The base64 content goes only into a server's result.
+    if (g_bServerMode)
+        g_strCaptureContent = jpeg.toBase64();
     platform().clipboard->clearContents();
     platform().clipboard->writeImage(jpeg);
     stopTimer();

@@ -68,10 +68,15 @@ void CaptureWindow::doCapture()
         return;
     }
     m_windowrctList.clear();
-    const QList<WindowInfo> windows = platform().windowList->onScreenWindows(WindowDetail::LayerAndBounds);
-    for (const WindowInfo& w : windows)
-        if (w.layer == 0)
-            m_windowrctList.append(w.bounds);
+    // Only a shown window proposes windows under the pointer; the automatic
+    // modes show none.
+    const int mode = myView->captureParam.autoCaptureFlag;
+    if (mode != 1 && mode != 2) {
+        const QList<WindowInfo> windows = platform().windowList->onScreenWindows(WindowDetail::LayerAndBounds);
+        for (const WindowInfo& w : windows)
+            if (w.layer == 0)
+                m_windowrctList.append(w.bounds);
+    }
     doCaptureInner();
 }
 

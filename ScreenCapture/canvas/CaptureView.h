@@ -110,10 +110,14 @@ public:
     // The shape's hit-test outline, for rectangles, ellipses and freehand
     // brush and highlighter strokes.
     void ResetStroke(DrawShape& shape);
-    // Re-selecting committed shapes, switched off: the hit test answers -1.
+    // Re-selecting committed shapes, off while enableRedrawShape (the
+    // build switch's copy) is: the hit test then answers -1.
     int isInShapePoints(const QPointF& point, const DrawShape* shape);
     void PickShapeFromListAddSelect();
     void ResetPathOffset(float dx, float dy);
+    // The current shape's path and hit outline rebuilt from its rectangle
+    // or end points, after it was reshaped.
+    void ResetCurrentPath();
     void DrawTrackPoint(const QRectF& rect, const QColor& color);
     // The working image: the screenshot with the committed shapes painted
     // in (as drawHistory's mode draws them) at the screen's full resolution.
@@ -157,7 +161,7 @@ public:
     bool m_isForOldBlack = false;
     bool enableShiftEx = false;
     bool enableMosaicBottom = false;
-    bool enableRedrawShape = false;
+    bool enableRedrawShape = false; // the build switch's copy; the one check of re-selection
     bool isCurrentImgMosaic = false;
     bool drawTracker = false;
     bool isSelectOldShape = false;

@@ -185,7 +185,7 @@ void CaptureView::addNewShape()
 
 void CaptureView::unDo()
 {
-    if constexpr (switches::enableRedrawShape) {
+    if (enableRedrawShape) {
         if (isSelectOldShape) {
             // The re-selected shape is dropped instead of the last one.
             isSelectOldShape = false;
@@ -207,7 +207,7 @@ void CaptureView::unDo()
 
 bool CaptureView::isHaveDrawed() const
 {
-    if constexpr (switches::enableRedrawShape) {
+    if (enableRedrawShape) {
         if (isSelectOldShape)
             return true;
     }
@@ -450,7 +450,7 @@ void CaptureView::drawCurrent()
             }
         }
     }
-    if constexpr (switches::enableRedrawShape) {
+    if (enableRedrawShape) {
         if (drawTracker)
             drawEditHandles();
     }
@@ -507,9 +507,7 @@ void CaptureView::DrawTrackPoint(const QRectF& rect, const QColor& color)
 
 int CaptureView::isInShapePoints(const QPointF& point, const DrawShape* shape)
 {
-    if constexpr (!switches::enableRedrawShape) {
-        (void)point;
-        (void)shape;
+    if (!enableRedrawShape) {
         return -1;
     } else {
         selectShapeIndex = -1;
@@ -565,6 +563,25 @@ void CaptureView::PickShapeFromListAddSelect()
     ++m_shapesSerial;
     copyShape(currShape, picked);
     currShape.strokePath = picked.strokePath;
+}
+
+void CaptureView::ResetCurrentPath()
+{
+    DrawShape& s = currShape;
+    if (!s.m_path)
+        s.m_path = std::make_shared<BezierPath>();
+    BezierPath& path = *s.m_path;
+    path.setLineWidth(shapeLineWidth(s.m_penSize));
+    if (s.m_eType == kShapeRectangle || s.m_eType == kShapeEllipse) {
+        path.removeAllPoints();
+        if (s.m_eType == kShapeRectangle)
+            path.appendBezierPathWithRect(s.m_rect);
+        else
+            path.appendBezierPathWithOvalInRect(s.m_rect);
+    } else if (s.m_eType == kShapeArrow) {
+        buildArrowPath(path, s);
+    }
+    ResetStroke(s);
 }
 
 void CaptureView::ResetPathOffset(float dx, float dy)

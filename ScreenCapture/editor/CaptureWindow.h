@@ -145,6 +145,22 @@ public:
     // Commits the open text box and hides it.
     void appendText();
 
+    // Re-selecting, moving and reshaping committed shapes and re-opening
+    // committed text: off with the build switch, reached only where the
+    // canvas's copy of it (enableRedrawShape) is on.
+    void PickShapeFromListAddSelect();
+    void InitCurrSelectShapePos();
+    void AddSelectShapeToList();
+    void showTextView();
+    // A press inside the region in a drawing state: true when re-selection
+    // took it (a shape picked, or a reshaping of the picked one begun).
+    bool reselectPress(const QPointF& p);
+    // The drag of a picked shape by m_nDragIndex: moved (8) or reshaped.
+    void reshapeDrag(const QPointF& p);
+    // The corners ptLefttop ... ptRightbottom after the handle `index`
+    // (0-7) moved to p, and the rectangle they span in whole points.
+    QRectF moveCorner(int index, const QPointF& p);
+
     // Input: the mouse and key state machine. Qt's events arrive through the
     // overrides below and are handed on as desktop events.
     void mouseDown(const NSEvent& event);

@@ -103,6 +103,8 @@ void CaptureWindow::onRealOK()
 {
     if (m_savePanel)
         return;
+    if (myView->enableRedrawShape && myView->isSelectOldShape)
+        AddSelectShapeToList();
     if (textView && textView->isVisible())
         appendText();
     const QByteArray jpeg = renderRegion();
@@ -139,6 +141,8 @@ void CaptureWindow::onSave()
 {
     if (m_savePanel)
         return;
+    if (myView->enableRedrawShape && myView->isSelectOldShape)
+        AddSelectShapeToList();
     if (textView && textView->isVisible())
         appendText();
     const QString date = formatDate(QStringLiteral("YYYYMMddHHmmss"), QDateTime::currentDateTime());

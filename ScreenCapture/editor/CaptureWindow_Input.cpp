@@ -168,6 +168,12 @@ void CaptureWindow::mouseDown(const NSEvent& event)
         // The first press of the double click was handled as a single press.
         if (state == kStateChoosing)
             return;
+        // A picked text shape opens in the box again.
+        if (myView->enableRedrawShape && state == kStateText && myView->isSelectOldShape
+            && myView->currShape.m_eType == kShapeText && myView->isInShapePoints(p, &myView->currShape) >= 0) {
+            showTextView();
+            return;
+        }
         if (myView->isInDragPoints(p) == 8 && !isIntoolbar(p)) {
             if (shown(textView))
                 appendText();
@@ -206,6 +212,10 @@ void CaptureWindow::mouseDown(const NSEvent& event)
             myView->setNeedsDisplay(true);
         }
     } else {
+        if (myView->enableRedrawShape && reselectPress(p)) {
+            onSetCursor(p, event);
+            return;
+        }
         if constexpr (switches::enableMosaicBottom) {
             // The mosaic tool draws over a working image of the mosaics
             // alone; every other state over the whole picture.
@@ -293,56 +303,7 @@ void CaptureWindow::mouseDragged(const NSEvent& event)
 
     if (state == kStateResizing) {
         currentLocation = p;
-        const qreal px = p.x(), py = p.y();
-        switch (dragDirection) {
-        case 0:
-            ptLefttop = p;
-            ptLeftbottom.setX(px);
-            ptRighttop.setY(py);
-            break;
-        case 1:
-            ptLefttop.setX(px);
-            ptLeftbottom.setX(px);
-            break;
-        case 2:
-            ptLeftbottom = p;
-            ptLefttop.setX(px);
-            ptRightbottom.setY(py);
-            break;
-        case 3:
-            ptLeftbottom.setY(py);
-            ptRightbottom.setY(py);
-            break;
-        case 4:
-            ptRightbottom = p;
-            ptRighttop.setX(px);
-            ptLeftbottom.setY(py);
-            break;
-        case 5:
-            ptRightbottom.setX(px);
-            ptRighttop.setX(px);
-            break;
-        case 6:
-            ptRighttop = p;
-            ptRightbottom.setX(px);
-            ptLefttop.setY(py);
-            break;
-        case 7:
-            ptRighttop.setY(py);
-            ptLefttop.setY(py);
-            break;
-        default:
-            break;
-        }
-        // Min and max of the two corners: an edge dragged past the opposite
-        // one turns the region over. Whole points, halves rounded up.
-        const QPointF a = ptLefttop, b = ptRightbottom;
-        const auto whole = [](float v) { return truncInt(double(v) + 0.5); };
-        const int x0 = whole(float(std::min(a.x(), b.x())));
-        const int x1 = whole(float(std::max(a.x(), b.x())));
-        const int y0 = whole(float(std::min(a.y(), b.y())));
-        const int y1 = whole(float(std::max(a.y(), b.y())));
-        captureWindowRect = QRectF(x0, y0, x1 - x0, y1 - y0);
+        captureWindowRect = moveCorner(dragDirection, p);
         myView->setImagePaint(p, true);
         myView->setDrawImageRect(captureWindowRect);
         myView->setDrawDragPoints(true);
@@ -353,6 +314,10 @@ void CaptureWindow::mouseDragged(const NSEvent& event)
 
     if (!dragEffective)
         return;
+    if (myView->enableRedrawShape && myView->isReDrawingShape) {
+        reshapeDrag(p);
+        return;
+    }
     DrawShape& shape = myView->currShape;
     switch (state) {
     case kStateEllipse:
@@ -391,6 +356,60 @@ void CaptureWindow::mouseDragged(const NSEvent& event)
     myView->setNeedsDisplay(true);
 }
 
+QRectF CaptureWindow::moveCorner(int index, const QPointF& p)
+{
+    const qreal px = p.x(), py = p.y();
+    switch (index) {
+    case 0:
+        ptLefttop = p;
+        ptLeftbottom.setX(px);
+        ptRighttop.setY(py);
+        break;
+    case 1:
+        ptLefttop.setX(px);
+        ptLeftbottom.setX(px);
+        break;
+    case 2:
+        ptLeftbottom = p;
+        ptLefttop.setX(px);
+        ptRightbottom.setY(py);
+        break;
+    case 3:
+        ptLeftbottom.setY(py);
+        ptRightbottom.setY(py);
+        break;
+    case 4:
+        ptRightbottom = p;
+        ptRighttop.setX(px);
+        ptLeftbottom.setY(py);
+        break;
+    case 5:
+        ptRightbottom.setX(px);
+        ptRighttop.setX(px);
+        break;
+    case 6:
+        ptRighttop = p;
+        ptRightbottom.setX(px);
+        ptLefttop.setY(py);
+        break;
+    case 7:
+        ptRighttop.setY(py);
+        ptLefttop.setY(py);
+        break;
+    default:
+        break;
+    }
+    // Min and max of the two corners: an edge dragged past the opposite
+    // one turns the region over. Whole points, halves rounded up.
+    const QPointF a = ptLefttop, b = ptRightbottom;
+    const auto whole = [](float v) { return truncInt(double(v) + 0.5); };
+    const int x0 = whole(float(std::min(a.x(), b.x())));
+    const int x1 = whole(float(std::max(a.x(), b.x())));
+    const int y0 = whole(float(std::min(a.y(), b.y())));
+    const int y1 = whole(float(std::max(a.y(), b.y())));
+    return QRectF(x0, y0, x1 - x0, y1 - y0);
+}
+
 void CaptureWindow::mouseUp(const NSEvent& event)
 {
     if (m_savePanel)
@@ -424,6 +443,17 @@ void CaptureWindow::mouseUp(const NSEvent& event)
         return;
     }
 
+    if (myView->enableRedrawShape && myView->isSelectOldShape) {
+        // A picked shape stays picked until a press beside it gives it
+        // back; a reshaping ends with its new hit outline.
+        if (myView->isReDrawingShape) {
+            myView->isReDrawingShape = false;
+            myView->ResetCurrentPath();
+        }
+        onSetCursor(p, event);
+        myView->setNeedsDisplay(true);
+        return;
+    }
     // The chosen tool stays; the shape in progress is committed.
     myView->addNewShape();
     setUndoState();

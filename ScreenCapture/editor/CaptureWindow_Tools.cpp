@@ -176,7 +176,7 @@ void CaptureWindow::penSize(SpecialNSButton* button, int code)
     if (button)
         button->setSelected(true);
     myView->currShape.m_penSize = code;
-    if (switches::enableRedrawShape && myView->isSelectOldShape)
+    if (myView->enableRedrawShape && myView->isSelectOldShape)
         myView->setDrawDragPoints(true);
 }
 
@@ -197,7 +197,7 @@ void CaptureWindow::applyColor(const QColor& color, int index)
         if (auto* box = qobject_cast<QTextEdit*>(textView))
             setTextBoxColour(*box, shape.m_penColor);
     }
-    if (switches::enableRedrawShape && myView->isSelectOldShape) {
+    if (myView->enableRedrawShape && myView->isSelectOldShape) {
         // A re-selected text takes the colour for all of it.
         if (shape.m_eType == kShapeText)
             shape.m_textString.foregroundColor = color;
@@ -239,19 +239,10 @@ void CaptureWindow::handlePopBtn(NSMyPopUpButton* popup)
         applyToAllText(textView, [&](QTextCharFormat& f) { f.setFont(font, QTextCharFormat::FontPropertiesAll); });
     }
     DrawShape& shape = myView->currShape;
-    if (switches::enableRedrawShape && myView->isSelectOldShape && shape.m_eType == kShapeText) {
+    if (myView->enableRedrawShape && myView->isSelectOldShape && shape.m_eType == kShapeText) {
         // A re-selected text takes the size; its top edge stays where it is
         // and its width has no limit.
-        QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(qMax(1, size));
-        shape.m_textString.font = font;
-        const QSizeF measured =
-            QFontMetricsF(font).boundingRect(QRectF(0, 0, 1e9, 1e9), Qt::TextDontClip, shape.m_textString.string).size();
-        const QRectF old = shape.m_textrect;
-        const qreal w2 = measured.width(), h2 = measured.height();
-        const qreal y = old.y() - (h2 - old.height());
-        shape.m_textrect = QRectF(old.x(), y, w2 + 20, h2);
-        shape.m_rect = QRectF(old.x(), y, 3.4028234663852886e38, h2);
+        refitText(shape, size, 20);
         myView->update();
     }
 }

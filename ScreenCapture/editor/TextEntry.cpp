@@ -11,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -74,6 +75,24 @@ public:
         return false;
     }
 };
+
+// "Arial" at the shape's text size in its pen colour, for all the text in
+// the box, what is typed next and the insertion point.
+void styleTextBox(QTextEdit& box, const DrawShape& shape)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(std::max(1, shape.m_textSize));
+    box.setFont(font);
+    box.document()->setDefaultFont(font);
+    QTextCharFormat typing;
+    typing.setFont(font, QTextCharFormat::FontPropertiesAll);
+    typing.setForeground(shape.m_penColor);
+    QTextCursor all(box.document());
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(typing);
+    box.setCurrentCharFormat(typing);
+    setTextBoxColour(box, shape.m_penColor);
+}
 
 } // namespace
 
@@ -152,17 +171,54 @@ void openTextBox(CaptureWindow& w, const QPointF& p)
     shape.m_textSize = w.txtSizeButton ? intValue(w.txtSizeButton->title()) : 16;
     if (w.currentColorView)
         shape.m_penColor = w.currentColorView->getBkColor();
+    if (box)
+        styleTextBox(*box, shape);
+}
+
+void refitText(DrawShape& shape, int size, qreal extraWidth)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(std::max(1, size));
+    shape.m_textString.font = font;
+    const QSizeF measured =
+        QFontMetricsF(font).boundingRect(QRectF(0, 0, 1e9, 1e9), Qt::TextDontClip, shape.m_textString.string).size();
+    const QRectF old = shape.m_textrect;
+    const qreal w2 = measured.width(), h2 = measured.height();
+    const qreal y = old.y() - (h2 - old.height());
+    shape.m_textrect = QRectF(old.x(), y, w2 + extraWidth, h2);
+    shape.m_rect = QRectF(old.x(), y, kUnboundedTextWidth, h2);
+}
+
+void CaptureWindow::showTextView()
+{
+    auto* box = qobject_cast<QTextEdit*>(textView);
+    DrawShape& shape = myView->currShape;
     if (box) {
-        QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(std::max(1, shape.m_textSize));
-        box->setFont(font);
-        box->document()->setDefaultFont(font);
-        QTextCharFormat typing;
-        typing.setFont(font, QTextCharFormat::FontPropertiesAll);
-        typing.setForeground(shape.m_penColor);
-        box->setCurrentCharFormat(typing);
-        setTextBoxColour(*box, shape.m_penColor);
+        prepareTextBox(*box);
+        box->setPlainText(shape.m_textString.string);
+        box->moveCursor(QTextCursor::End); // typing goes on after the text
+        applyLayout(*box);
+        // Where the text stands, kept above the region's bottom edge; as
+        // wide as the text's box (its drawing rectangle has no width limit).
+        const QRectF region = myView->getDrawRect();
+        const QRectF frame(shape.m_rect.x() - kTextLinePadding, std::max(shape.m_rect.y(), region.y()),
+                           shape.m_textrect.width(), shape.m_rect.height());
+        setViewFrame(box, frame);
+        setTextBoxMaxSize(*box, QSizeF(region.x() + region.width() - frame.x(),
+                                       shape.m_rect.y() + frame.height() - region.y()));
+        box->setFocus(Qt::MouseFocusReason);
     }
+    shape.m_textSize = txtSizeButton ? intValue(txtSizeButton->title()) : shape.m_textSize;
+    if (currentColorView)
+        shape.m_penColor = currentColorView->getBkColor();
+    if (box)
+        styleTextBox(*box, shape);
+    myView->resetCurrPen();
+    myView->isDrawCurrent = false;
+    myView->isSelectOldShape = false;
+    myView->isReDrawingShape = false;
+    if (box)
+        box->show();
 }
 
 void CaptureWindow::appendText()

@@ -31,6 +31,11 @@ void setTextBoxColour(QTextEdit& box, const QColor& colour);
 void setTextBoxMaxSize(QTextEdit& box, const QSizeF& maxSize);
 QSizeF textBoxMaxSize(const QTextEdit& box);
 
+// A re-selected text shape in "Arial" at `size`, measured afresh without a
+// width limit: its box that size (plus extraWidth) with its top edge kept,
+// its drawing rectangle as high with the unbounded width.
+void refitText(DrawShape& shape, int size, qreal extraWidth);
+
 // What the box holds, as a text shape stores it: its plain text with the
 // font and the colour of its text.
 AttributedText textBoxContent(const QTextEdit& box);

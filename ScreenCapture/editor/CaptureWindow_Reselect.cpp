@@ -1,0 +1,143 @@
+// The capture window's half of re-selecting committed shapes: a press on a
+// committed shape takes it out of the list into the current shape, a drag
+// moves or reshapes it, a press beside it gives it back. Off with the build
+// switch; every entry here is reached only where the canvas's copy of the
+// switch (enableRedrawShape) is on.
+#include "editor/CaptureWindow.h"
+
+#include "canvas/EditorConstants.h"
+#include "editor/TextEntry.h"
+#include "editor/controls/NSColorButton.h"
+#include "editor/controls/NSMyPopUpButton.h"
+#include "editor/controls/SpecialNSButton.h"
+#include "platform/Platform.h"
+
+namespace zc {
+
+void CaptureWindow::PickShapeFromListAddSelect()
+{
+    if (textView && !textView->isHidden())
+        appendText();
+    myView->PickShapeFromListAddSelect();
+    setUndoState();
+    generateCurrentImage(false); // without the picked shape, which is drawn as the current one
+    myView->isDrawCurrent = true;
+
+    DrawShape& shape = myView->currShape;
+    switch (shape.m_eType) {
+    case kShapeRectangle: onRect(); break;
+    case kShapeEllipse: onEllipse(); break;
+    case kShapeArrow: onArrow(); break;
+    case kShapeBrush: onBrush(); break;
+    case kShapeHighlighter: onGlitter(); break;
+    case kShapeText:
+        // Measured afresh, its top edge where it was, its width unbounded.
+        refitText(shape, shape.m_textSize, 0);
+        onText();
+        break;
+    default:
+        break;
+    }
+    if (shape.m_eType == kShapeText) {
+        if (txtSizeButton)
+            txtSizeButton->setTitle(QString::asprintf("%dpt", shape.m_textSize));
+    } else if (shape.m_penSize == kPenSmall) {
+        onLittle();
+    } else if (shape.m_penSize == kPenMiddle) {
+        onMid();
+    } else if (shape.m_penSize == kPenBig) {
+        onBig();
+    }
+    if (currentColorView)
+        currentColorView->setBkColor(shape.m_penColor);
+    for (int i = 0; i < colorArr.size(); ++i)
+        colorArr[i]->setSelected(i == shape.m_colorIndex);
+}
+
+void CaptureWindow::InitCurrSelectShapePos()
+{
+    // A text's own rectangle is unbounded in width; its box is what the
+    // user sees and reshapes.
+    const DrawShape& shape = myView->currShape;
+    const QRectF r = shape.m_eType == kShapeText ? shape.m_textrect : shape.m_rect;
+    const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
+    ptLefttop = QPointF(x, y);
+    ptRighttop = QPointF(x + w, y);
+    ptLeftbottom = QPointF(x, y + h);
+    ptRightbottom = QPointF(x + w, y + h);
+    myView->isDrawCurrent = true;
+    myView->isReDrawingShape = true;
+    myView->isSelectOldShape = true;
+    myView->drawTracker = true;
+}
+
+void CaptureWindow::AddSelectShapeToList()
+{
+    myView->isDrawCurrent = false;
+    myView->isReDrawingShape = false;
+    myView->isSelectOldShape = false;
+    myView->drawTracker = false;
+    myView->addNewShape();
+    setUndoState();
+    generateCurrentImage(false);
+}
+
+bool CaptureWindow::reselectPress(const QPointF& p)
+{
+    if (myView->isSelectOldShape) {
+        const int index = myView->isInShapePoints(p, &myView->currShape);
+        if (index >= 0) {
+            InitCurrSelectShapePos();
+            myView->m_nDragIndex = index;
+            startLocation = p;
+            return true;
+        }
+        AddSelectShapeToList();
+    }
+    if (myView->isInShapePoints(p, nullptr) < 0)
+        return false;
+    PickShapeFromListAddSelect();
+    InitCurrSelectShapePos();
+    myView->m_nDragIndex = 8;
+    startLocation = p;
+    return true;
+}
+
+void CaptureWindow::reshapeDrag(const QPointF& p)
+{
+    DrawShape& shape = myView->currShape;
+    const int index = myView->m_nDragIndex;
+    const QPointF d = p - startLocation;
+    const QRectF& r = shape.m_rect;
+    sysLog(QString::asprintf("y___%f, %f,%f, %f,%f", d.y(), r.x(), r.y(), r.width(), r.height()));
+    sysLog(QString::asprintf("drag  %f, %f, %f, %f", startLocation.x(), startLocation.y(), p.x(), p.y()));
+
+    const bool corners = shape.m_eType == kShapeRectangle || shape.m_eType == kShapeEllipse
+        || shape.m_eType == kShapeText;
+    if (index == 8) {
+        myView->ResetPathOffset(float(d.x()), float(d.y()));
+        shape.m_rect.translate(d);
+        shape.m_textrect.translate(d);
+        shape.m_startPoint += d;
+        shape.m_endPoint += d;
+        // The corners follow, for a reshaping that comes next.
+        InitCurrSelectShapePos();
+    } else if (corners && index >= 0 && index <= 7) {
+        const QRectF box = moveCorner(index, p);
+        if (shape.m_eType == kShapeText) {
+            shape.m_textrect = box;
+            shape.m_rect = QRectF(box.x(), box.y(), shape.m_rect.width(), box.height());
+        } else {
+            shape.m_rect = box;
+        }
+    } else if (index == 0 || index == 1) {
+        // Arrows and straight lines by their tail or their tip.
+        (index == 0 ? shape.m_startPoint : shape.m_endPoint) = p;
+        shape.m_rect = QRectF(shape.m_startPoint, shape.m_endPoint).normalized();
+    }
+    startLocation = p;
+    myView->setImagePaint(p, false);
+    myView->setNeedsDisplay(true);
+}
+
+} // namespace zc

@@ -573,28 +573,37 @@ void CaptureWindow::onSetCursor(const QPointF& p, const NSEvent& /*event*/)
     }
     const int state = myView->captureState;
     const bool drawing = isDrawingState(state);
-    const auto handle = [&](const QCursor& c) {
-        if (drawing)
-            setCursor(Qt::ArrowCursor);
-        else
-            setCursor(c);
+    // The resize cursor of a handle, by its index: corners and edges alike
+    // for the region and for a picked shape.
+    const auto resizeCursor = [&](int index) -> const QCursor& {
+        switch (index) {
+        case 0: case 4: return cursorLeftBottom;
+        case 1: case 5: return cursorLeftRight;
+        case 2: case 6: return cursorLeftTop;
+        default: return cursorTopBottom;
+        }
     };
-    switch (myView->isInDragPoints(p)) {
-    case 0: case 4:
-        handle(cursorLeftBottom);
+    if (drawing && myView->enableRedrawShape && myView->isSelectOldShape) {
+        const DrawShape& shape = myView->currShape;
+        const int index = myView->isInShapePoints(p, &shape);
+        const bool ends = state == kStateArrow || shape.m_eType == kShapeArrow
+            || (shape.m_isDrawLineFlag && (shape.m_eType == kShapeBrush || shape.m_eType == kShapeHighlighter));
+        if (index == 8) {
+            setCursor(cursorMove);
+            return;
+        }
+        if (index >= 0 && index <= 7) {
+            // A line's two ends keep the arrow.
+            setCursor(ends && index <= 1 ? QCursor(Qt::ArrowCursor) : resizeCursor(index));
+            return;
+        }
+    }
+    const int index = myView->isInDragPoints(p);
+    if (index >= 0 && index <= 7) {
+        setCursor(drawing ? QCursor(Qt::ArrowCursor) : resizeCursor(index));
         return;
-    case 1: case 5:
-        handle(cursorLeftRight);
-        return;
-    case 2: case 6:
-        handle(cursorLeftTop);
-        return;
-    case 3: case 7:
-        handle(cursorTopBottom);
-        return;
-    case 8:
-        break;
-    default:
+    }
+    if (index != 8) {
         setCursor(Qt::ArrowCursor);
         return;
     }

@@ -131,4 +131,26 @@ QColor blend(const QColor& over, const QColor& under)
                   qRound(over.blue() * a + under.blue() * (1 - a)));
 }
 
+std::string cursorName(const CaptureWindow& window)
+{
+    const QCursor c = window.cursor();
+    if (c.shape() != Qt::BitmapCursor)
+        return c.shape() == Qt::ArrowCursor ? "arrow" : "shape " + std::to_string(int(c.shape()));
+    const std::pair<const QCursor*, const char*> named[] = {
+        {&window.cursorCross, "cross"},
+        {&window.cursorMove, "move"},
+        {&window.cursorLeftRight, "leftRight"},
+        {&window.cursorTopBottom, "topBottom"},
+        {&window.cursorLeftTop, "leftTop"},
+        {&window.cursorLeftBottom, "leftBottom"},
+        {&window.cursorMosaicSmall, "mosaicSmall"},
+        {&window.cursorMosaicMiddle, "mosaicMiddle"},
+        {&window.cursorMosaicBig, "mosaicBig"},
+    };
+    for (const auto& [cursor, name] : named)
+        if (cursor->pixmap().cacheKey() == c.pixmap().cacheKey())
+            return name;
+    return "unknown bitmap";
+}
+
 } // namespace zc::test

@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <memory>
+#include <string>
 
 namespace zc::test {
 
@@ -49,5 +50,8 @@ std::unique_ptr<CaptureView> canvasOnScreen(FakePlatform& fake, qreal width, qre
 QColor scaled(const QColor& c, double factor);
 // `over` at its alpha over an opaque `under`.
 QColor blend(const QColor& over, const QColor& under);
+
+// Which of the window's cursors is set: "arrow", or the cursor's name.
+std::string cursorName(const CaptureWindow& window);
 
 } // namespace zc::test

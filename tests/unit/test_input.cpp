@@ -136,27 +136,7 @@ protected:
     int logCount(const QString& line) const { return int(fake.logLines.count(line)); }
 
     // Which of the window's cursors is set: "arrow", or the cursor's name.
-    std::string cursorName() const
-    {
-        const QCursor c = window->cursor();
-        if (c.shape() != Qt::BitmapCursor)
-            return c.shape() == Qt::ArrowCursor ? "arrow" : "shape " + std::to_string(int(c.shape()));
-        const std::pair<const QCursor*, const char*> named[] = {
-            {&window->cursorCross, "cross"},
-            {&window->cursorMove, "move"},
-            {&window->cursorLeftRight, "leftRight"},
-            {&window->cursorTopBottom, "topBottom"},
-            {&window->cursorLeftTop, "leftTop"},
-            {&window->cursorLeftBottom, "leftBottom"},
-            {&window->cursorMosaicSmall, "mosaicSmall"},
-            {&window->cursorMosaicMiddle, "mosaicMiddle"},
-            {&window->cursorMosaicBig, "mosaicBig"},
-        };
-        for (const auto& [cursor, name] : named)
-            if (cursor->pixmap().cacheKey() == c.pixmap().cacheKey())
-                return name;
-        return "unknown bitmap";
-    }
+    std::string cursorName() const { return test::cursorName(*window); }
 
     QTextEdit* textBox = nullptr;
     QLabel* label = nullptr;

@@ -76,6 +76,12 @@ protected:
         e.clickCount = 1;
         window->mouseUp(e);
     }
+    void move(const QPointF& p)
+    {
+        NSEvent e;
+        e.locationInWindow = p;
+        window->mouseMoved(e);
+    }
     void stroke(const QPointF& a, const QPointF& b)
     {
         press(a);
@@ -255,6 +261,38 @@ TEST_F(ReselectTest, FinishPutsAPickedShapeBackIntoThePicture)
     EXPECT_EQ(view->arrayShapes[0].m_rect, QRectF(170, 150, 100, 80));
     EXPECT_FALSE(view->isSelectOldShape);
     EXPECT_FALSE(fake.clipboardWrites.isEmpty());
+}
+
+TEST_F(ReselectTest, CursorShowsThePickedShapesHandlesAndBody)
+{
+    commitRectangle();
+    press({151, 190});
+    release({151, 190});
+    struct Case {
+        QPointF at;
+        const char* cursor;
+    };
+    const Case rectangle[] = {
+        {{150, 150}, "leftBottom"}, {{150, 190}, "leftRight"}, {{250, 230}, "leftBottom"},
+        {{200, 230}, "topBottom"},  {{220, 151}, "move"},      {{200, 190}, "cross"},
+    };
+    for (const Case& c : rectangle) {
+        move(c.at);
+        EXPECT_EQ(cursorName(*window), c.cursor) << c.at.x() << ", " << c.at.y();
+    }
+
+    // An arrow's two ends keep the arrow cursor; its shaft moves it.
+    press({600, 450});
+    window->onArrow();
+    stroke({300, 300}, {450, 400});
+    press({420, 380});
+    release({420, 380});
+    ASSERT_EQ(view->currShape.m_eType, kShapeArrow);
+    const Case arrow[] = {{{300, 300}, "arrow"}, {{450, 400}, "arrow"}, {{375, 350}, "move"}};
+    for (const Case& c : arrow) {
+        move(c.at);
+        EXPECT_EQ(cursorName(*window), c.cursor) << c.at.x() << ", " << c.at.y();
+    }
 }
 
 } // namespace

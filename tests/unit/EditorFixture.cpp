@@ -1,5 +1,7 @@
 #include "EditorFixture.h"
 
+#include "canvas/EditorConstants.h"
+
 #include "editor/controls/NSMyPopUpButton.h"
 #include "editor/controls/SpecialNSButton.h"
 #include "platform/Painting.h"
@@ -151,6 +153,28 @@ std::string cursorName(const CaptureWindow& window)
         if (cursor->pixmap().cacheKey() == c.pixmap().cacheKey())
             return name;
     return "unknown bitmap";
+}
+
+void chooseRegionOnWhite(FakePlatform& fake, CaptureWindow& window, const QSizeF& screen, qreal scale,
+                         const QRectF& region)
+{
+    CaptureView& view = *window.myView;
+    fake.screenList = {ScreenInfo{QRectF(QPointF(0, 0), screen), scale}};
+    fake.mouse = QPointF(20, 20);
+    window.reset();
+    window.setFrame(window.rectScreen, false);
+    QImage white(int(screen.width() * scale), int(screen.height() * scale), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    white.setDevicePixelRatio(scale);
+    freeze(view, white);
+    view.currShape.m_penColor = QColor(255, 0, 0);
+    view.currShape.m_penSize = 2;
+    view.captureState = kStateChosen;
+    window.captureWindowRect = region;
+    view.setDrawImageRect(region);
+    view.setDrawDragPoints(true);
+    render(view, 1); // the outline the "inside" test uses
+    buildBars(window);
 }
 
 } // namespace zc::test

@@ -26,6 +26,11 @@ protected:
 void buildBars(CaptureWindow& window);
 void dropBars(CaptureWindow& window);
 
+// A plain white screen of the size in points at the scale, the region
+// chosen with its handles shown, a red pen of size 2, the bars built.
+void chooseRegionOnWhite(FakePlatform& fake, CaptureWindow& window, const QSizeF& screen, qreal scale,
+                         const QRectF& region);
+
 // A known screenshot: every pixel differs from its neighbours.
 QImage patternImage(int widthPx, int heightPx, qreal scale);
 // The screenshot dimmed as the grab dims it: black at alpha 0.33, source-atop.

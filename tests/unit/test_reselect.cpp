@@ -27,21 +27,7 @@ protected:
     {
         EditorTest::SetUp();
         g_bServerMode = false;
-        fake.screenList = {ScreenInfo{QRectF(0, 0, W, H), 1}};
-        fake.mouse = QPointF(20, 20);
-        window->reset();
-        window->setFrame(window->rectScreen, false);
-        QImage white(int(W), int(H), QImage::Format_RGB32);
-        white.fill(Qt::white);
-        freeze(*view, white);
-        view->currShape.m_penColor = QColor(255, 0, 0);
-        view->currShape.m_penSize = 2;
-        view->captureState = kStateChosen;
-        window->captureWindowRect = kRegion;
-        view->setDrawImageRect(kRegion);
-        view->setDrawDragPoints(true);
-        render(*view, 1);
-        buildBars(*window);
+        chooseRegionOnWhite(fake, *window, QSizeF(W, H), 1, kRegion);
         window->currentLocation = QPointF(1, 1);
         window->show();
         view->enableRedrawShape = true;
@@ -55,33 +41,16 @@ protected:
 
     void press(const QPointF& p, int clicks = 1)
     {
-        NSEvent e;
-        e.locationInWindow = p;
-        e.clickCount = clicks;
-        window->mouseDown(e);
+        window->mouseDown(NSEvent{p, clicks});
         render(*view, 1); // the frame lays out the picked shape's handles
     }
     void drag(const QPointF& p)
     {
-        NSEvent e;
-        e.locationInWindow = p;
-        e.clickCount = 1;
-        window->mouseDragged(e);
+        window->mouseDragged(NSEvent{p, 1});
         render(*view, 1); // the current shape's path is built for display
     }
-    void release(const QPointF& p)
-    {
-        NSEvent e;
-        e.locationInWindow = p;
-        e.clickCount = 1;
-        window->mouseUp(e);
-    }
-    void move(const QPointF& p)
-    {
-        NSEvent e;
-        e.locationInWindow = p;
-        window->mouseMoved(e);
-    }
+    void release(const QPointF& p) { window->mouseUp(NSEvent{p, 1}); }
+    void move(const QPointF& p) { window->mouseMoved(NSEvent{p, 0}); }
     void stroke(const QPointF& a, const QPointF& b)
     {
         press(a);

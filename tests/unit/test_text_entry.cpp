@@ -37,22 +37,7 @@ protected:
     // built and the text tool chosen.
     void build(qreal scale)
     {
-        fake.screenList = {ScreenInfo{QRectF(0, 0, W, H), scale}};
-        fake.mouse = QPointF(20, 20);
-        window->reset();
-        window->setFrame(window->rectScreen, false);
-        QImage white(int(W * scale), int(H * scale), QImage::Format_RGB32);
-        white.fill(kWhite);
-        white.setDevicePixelRatio(scale);
-        freeze(*view, white);
-        view->currShape.m_penColor = QColor(255, 0, 0);
-        view->currShape.m_penSize = 2;
-        view->captureState = kStateChosen;
-        window->captureWindowRect = kRegion;
-        view->setDrawImageRect(kRegion);
-        view->setDrawDragPoints(true);
-        render(*view, 1); // the outline the "inside" test uses
-        buildBars(*window);
+        chooseRegionOnWhite(fake, *window, QSizeF(W, H), scale, kRegion);
         window->onText();
         window->currentLocation = QPointF(1, 1);
         window->show(); // the box counts as shown only in a shown window

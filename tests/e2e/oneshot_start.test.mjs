@@ -7,23 +7,14 @@ import { spawn, execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  CAPTURE, startX, stopX, xdotool, tempDir, launchArg, waitFor, withTimeout, readJson, rmSync, alive,
+  CAPTURE, startX, stopX, xdotool, tempDir, launchArg, waitFor, withTimeout, readJson, rmSync, servingChildren,
 } from './lib.mjs';
 
 let x, dir;
 before(async () => { x = await startX({ width: 640, height: 480 }); dir = tempDir(); });
 after(async () => { await stopX(x); rmSync(dir, { recursive: true, force: true }); });
 
-// Serving children on our display, found by their internal argument.
-function servers() {
-  return readdirSync('/proc').filter((d) => /^\d+$/.test(d)).filter((d) => {
-    try {
-      return readFileSync(`/proc/${d}/cmdline`, 'latin1').split('\0').includes('--zc-serve-clipboard')
-        && readFileSync(`/proc/${d}/environ`, 'latin1').split('\0').includes(`DISPLAY=${x.display}`)
-        && alive(Number(d));
-    } catch { return false; }
-  }).map(Number);
-}
+const servers = () => servingChildren(x);
 
 // The host's view: stdout and stderr are pipes it reads to their end, and
 // descriptors 3 and 4 are pipes of its own the capture inherits.

@@ -5,6 +5,8 @@
 #include "canvas/BuildSwitches.h"
 #include "editor/LaunchValues.h"
 
+#include <QStringTokenizer>
+
 #include <algorithm>
 #include <utility>
 
@@ -69,7 +71,7 @@ void applyPictureTypeEx(WatermarkPictureStr& picture, const QStringList& items)
     text.nTextWidth = intOfText(items[7]);
     text.nTextHeight = intOfText(items[8]);
     // Alpha, red, green, blue, each 0-255.
-    const QStringList argb = items[9].split(u',');
+    const QStringList argb = splitFirst(items[9], u',', 5);
     if (argb.size() >= 4)
         text.colorText = QColor::fromRgbF(intOfText(argb[1]) / 255.0f, intOfText(argb[2]) / 255.0f,
                                           intOfText(argb[3]) / 255.0f, intOfText(argb[0]) / 255.0f);
@@ -195,10 +197,9 @@ void CaptureWindow::setMoreParam(const QString& item)
     if (parts.size() < 2)
         return;
     const int type = intOfText(parts[0]);
-    // Type 4 reads four items; the other types take every one.
-    const QStringList list = type == 4 ? barList(parts[1], 5) : barList(parts[1]);
     if (type == 4) {
         // Key, source slot, hover, source; a shorter list names no image.
+        const QStringList list = barList(parts[1], 5);
         if (list.size() < 4)
             return;
         const QString& key = list[0];
@@ -219,13 +220,17 @@ void CaptureWindow::setMoreParam(const QString& item)
         return;
     }
     if constexpr (switches::isEnableExtBtns) {
+        // Every item is taken, one at a time: a list of millions of items
+        // is never held as a list.
         if (type == 2) {
-            for (const QString& key : list)
-                SetToolEnabled(key, 0);
+            for (const QStringView key : QStringTokenizer(parts[1], u'|'))
+                SetToolEnabled(key.toString(), 0);
         } else if (type == 3) {
-            for (const QString& key : list)
-                if (IsExtButtonKey(key))
-                    SetToolEnabled(key, 1);
+            for (const QStringView key : QStringTokenizer(parts[1], u'|')) {
+                const QString k = key.toString();
+                if (IsExtButtonKey(k))
+                    SetToolEnabled(k, 1);
+            }
         }
     }
 }

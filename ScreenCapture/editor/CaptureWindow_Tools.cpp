@@ -4,12 +4,14 @@
 
 #include "canvas/EditorConstants.h"
 #include "editor/BarsLayout.h"
+#include "editor/TextEntry.h"
 #include "editor/controls/NSColorButton.h"
 #include "editor/controls/NSMyPopUpButton.h"
 #include "editor/controls/NSMyTextField.h"
 #include "editor/controls/SpecialNSButton.h"
 #include "platform/Platform.h"
 
+#include <QFontMetricsF>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -192,9 +194,14 @@ void CaptureWindow::applyColor(const QColor& color, int index)
     if (textView) {
         // All text of an open box and its caret take the colour at once.
         applyToAllText(textView, [&](QTextCharFormat& f) { f.setForeground(shape.m_penColor); });
-        QPalette palette = textView->palette();
-        palette.setColor(QPalette::Text, shape.m_penColor);
-        textView->setPalette(palette);
+        if (auto* box = qobject_cast<QTextEdit*>(textView))
+            setTextBoxColour(*box, shape.m_penColor);
+    }
+    if (switches::enableRedrawShape && myView->isSelectOldShape) {
+        // A re-selected text takes the colour for all of it.
+        if (shape.m_eType == kShapeText)
+            shape.m_textString.foregroundColor = color;
+        myView->setDrawDragPoints(true);
     }
 }
 
@@ -230,6 +237,22 @@ void CaptureWindow::handlePopBtn(NSMyPopUpButton* popup)
         font.setPixelSize(qMax(1, size));
         textView->setFont(font);
         applyToAllText(textView, [&](QTextCharFormat& f) { f.setFont(font, QTextCharFormat::FontPropertiesAll); });
+    }
+    DrawShape& shape = myView->currShape;
+    if (switches::enableRedrawShape && myView->isSelectOldShape && shape.m_eType == kShapeText) {
+        // A re-selected text takes the size; its top edge stays where it is
+        // and its width has no limit.
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(qMax(1, size));
+        shape.m_textString.font = font;
+        const QSizeF measured =
+            QFontMetricsF(font).boundingRect(QRectF(0, 0, 1e9, 1e9), Qt::TextDontClip, shape.m_textString.string).size();
+        const QRectF old = shape.m_textrect;
+        const qreal w2 = measured.width(), h2 = measured.height();
+        const qreal y = old.y() - (h2 - old.height());
+        shape.m_textrect = QRectF(old.x(), y, w2 + 20, h2);
+        shape.m_rect = QRectF(old.x(), y, 3.4028234663852886e38, h2);
+        myView->update();
     }
 }
 

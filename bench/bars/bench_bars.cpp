@@ -8,12 +8,12 @@
 // in the same process just before and just after; the figure is T / F.
 // ZC_BENCH_PHASES=1 also prints the release, the tool and the paint apart.
 //   QT_QPA_PLATFORM=offscreen bench_bars
+#include "BenchCommon.h"
 #include "canvas/CaptureView.h"
 #include "editor/CaptureWindow.h"
-#include "platform/FakePlatform.h"
 
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -43,17 +43,6 @@ double frameCopy(std::vector<char>& from, std::vector<char>& to)
     return t[2];
 }
 
-QImage screenshot(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = qRgb((x * 7) & 0xff, (y * 3) & 0xff, ((x ^ y) * 5) & 0xff);
-    }
-    return img;
-}
-
 zc::NSEvent at(const QPointF& p)
 {
     zc::NSEvent e;
@@ -66,19 +55,14 @@ zc::NSEvent at(const QPointF& p)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BenchApp app(argc, argv);
     constexpr int W = 3840, H = 2160;
-    zc::FakePlatform fake;
-    fake.screenList = {zc::ScreenInfo{QRectF(0, 0, W, H), 1.0}};
-    fake.mouse = QPointF(100, 100);
-    fake.install();
 
     zc::CaptureWindow* window = zc::CaptureWindow::shareInstance();
     zc::CaptureView* view = window->myView;
     window->reset();
     window->setFrame(window->rectScreen, false);
-    const QImage shot = screenshot(W, H);
+    const QImage shot = benchScreenshot(W, H, 1);
     view->originImage = shot;
     view->currentImage = shot.copy();
     view->darkImage = shot.copy();
@@ -89,7 +73,7 @@ int main(int argc, char** argv)
     window->show();
     // The first frame, and what the window does once it has shown.
     for (int i = 0; i < 5; ++i)
-        app.processEvents();
+        QCoreApplication::processEvents();
 
     std::vector<char> a(size_t(W) * H * 4, 1), b(size_t(W) * H * 4, 2);
     frameCopy(a, b); // warm the pages

@@ -2,32 +2,16 @@
 // capture, the bars' buttons where the placement rules put them, and the
 // finished image read back from the clipboard (or a saved file) as pixels.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  BIN, startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, withTimeout, readJson, rmSync,
-  screenFile, sleep,
+  startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, withTimeout, readJson, rmSync, sleep,
 } from './lib.mjs';
+import { screenShot, decodeImage, clipboardImage, pixel } from './pixels.mjs';
 
-const IMAGE = join(BIN, 'zc_image');
-
-// Pixels of an image file (JPEG, PNG or the screen's window dump).
-export function pixelsOf(file, dir) {
-  const raw = join(dir, `pixels-${process.hrtime.bigint()}.rgb`);
-  execFileSync(IMAGE, [file, raw]);
-  const buf = readFileSync(raw);
-  const nl = buf.indexOf(10);
-  const [width, height] = buf.subarray(0, nl).toString().split(' ').map(Number);
-  const data = buf.subarray(nl + 1);
-  rmSync(raw, { force: true });
-  return {
-    width, height,
-    at(x, y) {
-      const i = (Math.round(y) * width + Math.round(x)) * 3;
-      return [data[i], data[i + 1], data[i + 2]];
-    },
-  };
+// Pixels of a decoded picture, looked up at (rounded) coordinates.
+function lookup(img) {
+  return { width: img.width, height: img.height, at: (x, y) => pixel(img, Math.round(x), Math.round(y)) };
 }
 
 export function near(actual, expected, tolerance = 6) {
@@ -40,7 +24,7 @@ export function assertNear(actual, expected, what, tolerance = 6) {
 
 // The screen's current pixels.
 export function screenPixels(x, dir) {
-  return pixelsOf(screenFile(x), dir);
+  return lookup(screenShot(x, dir));
 }
 
 // Waits until the screen shows the colour at the X point.
@@ -163,8 +147,12 @@ export class Annotation {
   async pickPen(name) { await this.click(this.colorbarPoint(COLORBAR[name])); }
   // Opens the text-size pull-down and chooses the item (1 "12pt  " ... 9 "48pt").
   async pickTextSize(item) {
+    const windows = () => xdotool(this.x, 'search', '--onlyvisible', '--pid', this.run.proc.pid).split('\n');
+    const before = windows().length;
     await this.click(this.colorbarPoint(COLORBAR.size));
-    await sleep(300);
+    // The menu is a window of its own; keys go to it once it is shown.
+    await waitFor(() => { try { return windows().length > before; } catch { return false; } }, 10000, 'the size menu');
+    await sleep(200);
     for (let i = 0; i < item; i++) xdotool(this.x, 'key', 'Down');
     xdotool(this.x, 'key', 'Return');
     await sleep(200);
@@ -194,16 +182,16 @@ export class Annotation {
 
   // The finished image on the clipboard, read as another program pastes it.
   pasted() {
-    const file = join(this.dir, `pasted-${Date.now()}.jpg`);
-    const bytes = execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/jpeg', '-o'],
-      { env: this.x.env, timeout: 20000, maxBuffer: 256 << 20 });
-    writeFileSync(file, bytes);
-    return this.imageOfRegion(file);
+    return this.regionImage(lookup(clipboardImage(this.x, this.dir)));
   }
 
-  // An image of the region, read at a y-up point of the screen (in points).
+  // An image file of the region.
   imageOfRegion(file) {
-    const img = pixelsOf(file, this.dir);
+    return this.regionImage(lookup(decodeImage(this.x, file, this.dir)));
+  }
+
+  // Pixels of the region looked up at X pixels of the screen.
+  regionImage(img) {
     const [rx, ry, , rh] = this.region;
     const s = img.width / this.region[2];
     return {
@@ -217,7 +205,7 @@ export class Annotation {
 
 export async function withAnnotationScreen({ width = 1920, height = 1080, windows, env = {}, scale = 1 }, fn) {
   const dir = tempDir();
-  const x = await startX({ width, height, fbdir: dir });
+  const x = await startX({ width, height });
   try {
     await sampleWindows(x, windows);
     await fn(new Annotation(x, dir, { width, height, scale, env }), x, dir);

@@ -1,13 +1,15 @@
 // Bad launch input through the real binary: request rectangles that are
-// impossible or reach off the screen, and parameter files that are not
-// regular files. Nothing is reported as finished without its image, no
-// pixel that is not on the screen is made, and nothing hangs.
+// impossible or reach off the screen, parameter files that are not regular
+// files, and result paths that must not be destroyed. Nothing is reported
+// as finished without its image, no pixel that is not on the screen is
+// made, and nothing hangs.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, execSync } from 'node:child_process';
-import { join } from 'node:path';
+import { execFileSync, execSync, spawn } from 'node:child_process';
+import { chmodSync, chownSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { basename, dirname, join } from 'node:path';
 import {
-  BIN, startX, stopX, sampleWindows, tempDir, launchArg, runCapture, withTimeout, readJson, rmSync, existsSync,
+  BIN, CAPTURE, startX, stopX, sampleWindows, tempDir, launchArg, runCapture, withTimeout, readJson, rmSync, existsSync,
   writeFileSync,
 } from './lib.mjs';
 
@@ -79,5 +81,118 @@ for (const f of files) {
     assert.equal(code, 1);
     assert.ok(existsSync(result));
     assert.match(run.stderrText(), /parameter file not read: not a regular file/);
+  });
+}
+
+// Result paths the host may name: each capture finishes (status 1) and the
+// path is either replaced whole by the new result or, where that would
+// destroy something, left as it was with "save failed:" and its reason.
+const unprivileged = process.getuid() === 0 ? { uid: 65534, gid: 65534 } : null;
+
+// Whether a user of no group of ours may run the binary: every folder on
+// its way open to others.
+function othersMayRun(file) {
+  for (let p = file; p !== dirname(p); p = dirname(p))
+    if ((statSync(p).mode & 0o001) === 0) return false;
+  return true;
+}
+const resultPaths = [
+  {
+    name: 'a 255-character name, written and then replaced',
+    make: (d) => join(d, `${'n'.repeat(250)}.json`),
+    runs: 2, saved: true,
+  },
+  {
+    name: 'a FIFO', make: (d) => { const p = join(d, 'fifo'); execFileSync('mkfifo', [p]); return p; },
+    saved: false, kind: (s) => s.isFIFO(),
+  },
+  {
+    // A twin of /dev/null of our own, where we may make one.
+    name: 'a character device',
+    make: (d) => { const p = join(d, 'null'); execFileSync('mknod', [p, 'c', '1', '3']); return p; },
+    optional: true, saved: false, kind: (s) => s.isCharacterDevice(),
+  },
+  {
+    // To root every file is writable: run as nobody then.
+    name: 'a read-only file in a writable folder',
+    make: (d) => {
+      const p = join(d, 'r.json');
+      writeFileSync(p, 'old');
+      chmodSync(p, 0o444);
+      if (unprivileged) { chownSync(d, unprivileged.uid, unprivileged.gid); chownSync(p, unprivileged.uid, unprivileged.gid); }
+      return p;
+    },
+    asUser: unprivileged, saved: true, mode: 0o444,
+    skip: () => unprivileged && !othersMayRun(CAPTURE) && 'the binary is out of reach of an unprivileged user',
+  },
+  {
+    // A small file system of our own, filled to the last byte.
+    name: 'a full disk',
+    make: (d) => {
+      const disk = join(d, 'disk');
+      mkdirSync(disk);
+      execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=64k', 'tmpfs', disk], { stdio: 'ignore' });
+      const p = join(disk, 'r.json');
+      writeFileSync(p, 'old');
+      try { execFileSync('dd', ['if=/dev/zero', `of=${join(disk, 'filler')}`, 'bs=4k'], { stdio: 'ignore' }); } catch {}
+      return p;
+    },
+    optional: true,
+    undo: (d) => execFileSync('umount', ['-l', join(d, 'disk')], { stdio: 'ignore' }),
+    saved: false, reason: 'No space left on device', old: 'old',
+  },
+];
+
+for (const c of resultPaths) {
+  test(`a result path that is ${c.name}`, async (t) => {
+    const why = c.skip?.();
+    if (why) { t.skip(why); return; }
+    // A folder of its own that an unprivileged user can reach.
+    const own = tempDir();
+    chmodSync(own, 0o755);
+    try {
+      let path;
+      try {
+        path = c.make(own);
+      } catch (e) {
+        // Making a device node or mounting a file system needs privileges.
+        if (!c.optional) throw e;
+        t.skip(`cannot be made here: ${e.message.split('\n')[0]}`);
+        return;
+      }
+      const folder = dirname(path);
+      const before = readdirSync(folder).sort();
+      let last = 0;
+      for (let i = 0; i < (c.runs ?? 1); i++) {
+        const opts = c.asUser ? { ...c.asUser, env: { ...x.env, HOME: own } } : { env: x.env };
+        const proc = spawn(CAPTURE, [launchArg({ result: path, flag: 2 })], { ...opts, stdio: ['ignore', 'ignore', 'pipe'] });
+        x.pids.push(proc.pid);
+        let stderr = '';
+        proc.stderr.on('data', (d) => { stderr += d; });
+        const code = await withTimeout(new Promise((resolve) => proc.on('exit', resolve)), 15000, 'exit');
+        assert.equal(code, 1, stderr);
+        const lines = stderr.split('\n');
+        if (c.saved) {
+          assert.ok(lines.includes('save success.'), stderr);
+          const r = readJson(path);
+          assert.equal(r.Type, 1);
+          assert.ok(r.FinishTime > last, 'a new result each run');
+          last = r.FinishTime;
+          if (c.mode !== undefined) assert.equal(statSync(path).mode & 0o7777, c.mode, 'the file keeps its permissions');
+        } else {
+          assert.ok(!lines.includes('save success.'), stderr);
+          const failed = lines.find((l) => l.startsWith('save failed:'));
+          assert.ok(failed && failed.length > 'save failed:'.length, stderr);
+          if (c.reason) assert.ok(failed.includes(c.reason), failed);
+          if (c.kind) assert.ok(c.kind(statSync(path)), 'the path is what it was');
+          if (c.old !== undefined) assert.equal(readFileSync(path, 'utf8'), c.old);
+        }
+        // No temporary file is left beside it.
+        assert.deepEqual(readdirSync(folder).sort(), c.saved ? [...new Set([...before, basename(path)])].sort() : before);
+      }
+    } finally {
+      if (c.undo) { try { c.undo(own); } catch {} }
+      rmSync(own, { recursive: true, force: true });
+    }
   });
 }

@@ -27,13 +27,10 @@ function freeDisplay() {
 }
 
 // Starts Xvfb with the screen size; `monitors` splits it into RandR monitors.
-// With `fbdir`, Xvfb keeps its screen as a window dump in that folder
-// (screenFile(x) names it).
-export async function startX({ width = 1920, height = 1080, monitors = null, fbdir = null } = {}) {
+export async function startX({ width = 1920, height = 1080, monitors = null } = {}) {
   for (let attempt = 0; attempt < 5; attempt++) {
     const n = freeDisplay();
-    const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', `${width}x${height}x24`, '-noreset', '-nolisten', 'tcp',
-      ...(fbdir ? ['-fbdir', fbdir] : [])],
+    const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', `${width}x${height}x24`, '-noreset', '-nolisten', 'tcp'],
       { stdio: 'ignore' });
     const display = `:${n}`;
     let exited = false;
@@ -44,7 +41,7 @@ export async function startX({ width = 1920, height = 1080, monitors = null, fbd
     if (exited) continue; // lost a race for the number
     const env = { ...process.env, DISPLAY: display };
     delete env.WAYLAND_DISPLAY;
-    const x = { display, proc, env, pids: [], fbdir };
+    const x = { display, proc, env, pids: [] };
     await waitFor(() => { try { execFileSync('xdpyinfo', [], { env, stdio: 'ignore' }); return true; } catch { return false; } },
       10000, 'Xvfb ready');
     if (monitors) {
@@ -55,10 +52,6 @@ export async function startX({ width = 1920, height = 1080, monitors = null, fbd
     return x;
   }
   throw new Error('could not start Xvfb');
-}
-
-export function screenFile(x) {
-  return join(x.fbdir, 'Xvfb_screen0');
 }
 
 export async function stopX(x) {

@@ -103,15 +103,18 @@ test('while a region is dragged out, the magnifier follows the pointer and the s
     const press = [400, 300];
     const run = await pressed(x, dir, press);
     for (const at of [[700, 500], [900, 200], [1200, 400]]) {
-      xdotool(x, 'mousemove', ...at);
-      const shot = await waitForShot(x, dir, (s) => showsMagnifier(s, besidePointer(at)), `the magnifier beside ${at}`);
-      // Nowhere else: the spot the box had at the pointer's first place.
-      if (at[0] !== 700) assert.ok(!isNear(pixel(shot, ...besidePointer([700, 500]).vertical), CROSS_ON_C, 6));
-
       // The size label: 70 x 20, its bottom 8 above the region, 2 right of its left edge.
       const left = Math.min(press[0], at[0]), top = Math.min(press[1], at[1]);
       const labelTop = top - 28, labelLeft = left + 2;
-      assert.ok(isNear(pixel(shot, labelLeft + 64, labelTop + 10), blend([0, 0, 0], 210, dim(C)), 6), 'label box');
+      const labelBox = (s) => isNear(pixel(s, labelLeft + 64, labelTop + 10), blend([0, 0, 0], 210, dim(C)), 6);
+      xdotool(x, 'mousemove', ...at);
+      // The screen is read in bands, so one shot can hold parts of two
+      // frames: wait for a shot that shows this frame whole.
+      const shot = await waitForShot(x, dir, (s) => showsMagnifier(s, besidePointer(at)) && labelBox(s),
+        `the magnifier beside ${at} and the size label above the region`);
+      // Nowhere else: the spot the box had at the pointer's first place.
+      if (at[0] !== 700) assert.ok(!isNear(pixel(shot, ...besidePointer([700, 500]).vertical), CROSS_ON_C, 6));
+      assert.ok(labelBox(shot), 'label box');
       assert.ok(isNear(pixel(shot, labelLeft + 64, labelTop - 4), dim(C), 3), 'dimmed screen above the label');
       let white = 0;
       for (let yy = labelTop + 2; yy < labelTop + 19; yy++)

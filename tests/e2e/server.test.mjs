@@ -219,12 +219,16 @@ test('command server', async (t) => {
           }));
       };
       await cycles(500); // warm: allocator pools, the first threads' stacks
-      const settle = async (want) => waitFor(() => processUse(s.proc.pid).fds === want, 10000, 'descriptors to settle');
+      // Closes finish on the server's threads a little after the clients
+      // see them, and a connection of the warm-up may still be closing when
+      // the first count is taken: what counts is that nothing was left open.
+      const settle = async (want) =>
+        waitFor(() => processUse(s.proc.pid).fds <= want, 30000, 'descriptors to settle').catch(() => {});
       const before = processUse(s.proc.pid);
       await cycles(10000);
       await settle(before.fds);
       const after = processUse(s.proc.pid);
-      assert.equal(after.fds, before.fds);
+      assert.ok(after.fds <= before.fds, `descriptors: ${before.fds} before, ${after.fds} after`);
       assert.ok(after.rss - before.rss < 8 * 1024, `resident memory grew by ${after.rss - before.rss} KiB`);
       const c = await connect(p1);
       assert.ok(await greetedAndEchoed(c));

@@ -1,5 +1,7 @@
 #include "EditorFixture.h"
 
+#include "editor/controls/NSMyPopUpButton.h"
+#include "editor/controls/SpecialNSButton.h"
 #include "platform/Painting.h"
 
 #include <cmath>
@@ -13,6 +15,37 @@ void EditorTest::SetUp()
     ASSERT_NE(view, nullptr);
     // The canvas as a grab's reset leaves it.
     window->reset();
+}
+
+void buildBars(CaptureWindow& window)
+{
+    g_nToolbarWidth = 384;
+    g_nToolbarHeight = 36;
+    g_nColorbarWidth = 312;
+    g_nColorbarHeight = 36;
+    window.initToolbarNew(QPointF());
+    window.showToolbar(false);
+    window.txtSizeButton->selectItemAtIndex(3);
+    window.setColorbarShow(false);
+}
+
+void dropBars(CaptureWindow& window)
+{
+    delete window.toolGroundView;
+    delete window.colorGroundView;
+    delete window.textView;
+    window.toolGroundView = window.colorGroundView = window.textView = nullptr;
+    window.myView->textView = nullptr;
+    for (SpecialNSButton** b :
+         {&window.rectButton, &window.ellipseButton, &window.arrowButton, &window.brushButton, &window.glitterButton,
+          &window.mosaicButton, &window.textButton, &window.undoButton, &window.saveButton, &window.cancelButton,
+          &window.okButton, &window.littleButton, &window.midButton, &window.bigButton, &window.logoBtn,
+          &window.splitLine, &window.splitLine2})
+        *b = nullptr;
+    window.txtSizeButton = nullptr;
+    window.currentColorView = nullptr;
+    window.textSizeShow = nullptr;
+    window.colorArr.clear();
 }
 
 QImage patternImage(int widthPx, int heightPx, qreal scale)

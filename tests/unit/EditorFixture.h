@@ -17,6 +17,12 @@ protected:
     CaptureView* view = nullptr;
 };
 
+// The bars built and placed as the region release leaves them (toolbar
+// shown, colour bar hidden, "16pt" selected) for the window's region; and
+// dropped again, so that the next test builds its own.
+void buildBars(CaptureWindow& window);
+void dropBars(CaptureWindow& window);
+
 // A known screenshot: every pixel differs from its neighbours.
 QImage patternImage(int widthPx, int heightPx, qreal scale);
 // The screenshot dimmed as the grab dims it: black at alpha 0.33, source-atop.

@@ -11,6 +11,8 @@
 #include "platform/NamedImages.h"
 #include "platform/ViewFrames.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QTextEdit>
@@ -218,6 +220,34 @@ TEST_F(ControlsTest, ThreeSliceKeepsSixPointCapsFromTheOrigin)
         EXPECT_EQ(out.pixelColor(x, 5), QColor(0, 255, 0)) << x;
 }
 
+TEST_F(ControlsTest, CaptionRightOfTheIconExceptWhenDisabled)
+{
+    const auto captionColumns = [](const QImage& out) {
+        QList<int> xs;
+        for (int x = 0; x < out.width(); ++x)
+            for (int y = 0; y < out.height(); ++y)
+                if (out.pixelColor(x, y).alpha() > 0 && out.pixelColor(x, y) != kFore) {
+                    xs << x;
+                    break;
+                }
+        return xs;
+    };
+    SpecialNSButton b(QRectF(0, 0, 80, 20));
+    b.setForImage(solid(kFore), QRectF(0, 0, 16, 16), QRectF(0, 0, 16, 16));
+    b.setDisableImage(solid(kDisabled));
+    b.setDrawTitle(QStringLiteral("WW"));
+    const QList<int> xs = captionColumns(paint(b));
+    ASSERT_FALSE(xs.isEmpty());
+    EXPECT_GE(xs.first(), 21) << "5 points right of the icon";
+    b.setDisabled(true);
+    const QImage disabled = paint(b);
+    EXPECT_EQ(disabled.pixelColor(8, 8), kDisabled);
+    EXPECT_EQ(disabled.pixelColor(xs.first(), 8).alpha(), 0);
+    for (int x : xs)
+        for (int y = 0; y < 20; ++y)
+            ASSERT_EQ(disabled.pixelColor(x, y).alpha(), 0) << "no caption while disabled";
+}
+
 TEST_F(ControlsTest, CaptionAttributesAreMadeOnce)
 {
     SpecialNSButton first(QRectF(0, 0, 10, 10));
@@ -228,6 +258,38 @@ TEST_F(ControlsTest, CaptionAttributesAreMadeOnce)
     EXPECT_EQ(made->font.family(), QStringLiteral("Arial"));
     EXPECT_EQ(made->font.pixelSize(), 13);
     EXPECT_EQ(made->color, QColor(56, 88, 130));
+}
+
+TEST_F(ControlsTest, HoverFollowsEnterAndLeaveInTheKeyWindowOverItsFirstBounds)
+{
+    QWidget top;
+    top.resize(100, 100);
+    SpecialNSButton b(QRectF(10, 10, 20, 20), &top);
+    top.show();
+    top.activateWindow();
+    QApplication::setActiveWindow(&top);
+    ASSERT_TRUE(top.isActiveWindow());
+    const auto enter = [&](QPointF at) {
+        QEnterEvent e(at, b.mapTo(&top, at), b.mapToGlobal(at));
+        QCoreApplication::sendEvent(&b, &e);
+    };
+    const auto leave = [&] {
+        QEvent e(QEvent::Leave);
+        QCoreApplication::sendEvent(&b, &e);
+    };
+    enter({5, 5});
+    EXPECT_TRUE(b.isHover);
+    leave();
+    EXPECT_FALSE(b.isHover);
+    // Grown after creation: the new part is no hover area.
+    b.resize(40, 20);
+    enter({30, 5});
+    EXPECT_FALSE(b.isHover);
+    leave();
+    // Not the key window: enter and leave do nothing.
+    QApplication::setActiveWindow(nullptr);
+    enter({5, 5});
+    EXPECT_FALSE(b.isHover);
 }
 
 TEST_F(ControlsTest, ColourButtonFillAndFrame)
@@ -307,33 +369,12 @@ protected:
         // The region released: state 2 with the bars built and placed.
         view->captureState = 2;
         window->captureWindowRect = kRegion;
-        g_nToolbarWidth = 384;
-        g_nToolbarHeight = 36;
-        g_nColorbarWidth = 312;
-        g_nColorbarHeight = 36;
-        window->initToolbarNew(QPointF());
-        window->showToolbar(false);
-        window->txtSizeButton->selectItemAtIndex(3);
-        window->setColorbarShow(false);
+        buildBars(*window);
     }
     void TearDown() override
     {
         // The next test builds its own bars.
-        delete window->toolGroundView;
-        delete window->colorGroundView;
-        delete window->textView;
-        window->toolGroundView = window->colorGroundView = window->textView = nullptr;
-        view->textView = nullptr;
-        for (SpecialNSButton** b :
-             {&window->rectButton, &window->ellipseButton, &window->arrowButton, &window->brushButton,
-              &window->glitterButton, &window->mosaicButton, &window->textButton, &window->undoButton,
-              &window->saveButton, &window->cancelButton, &window->okButton, &window->littleButton,
-              &window->midButton, &window->bigButton, &window->logoBtn, &window->splitLine, &window->splitLine2})
-            *b = nullptr;
-        window->txtSizeButton = nullptr;
-        window->currentColorView = nullptr;
-        window->textSizeShow = nullptr;
-        window->colorArr.clear();
+        dropBars(*window);
         EditorTest::TearDown();
     }
     QList<SpecialNSButton*> tools() const
@@ -389,7 +430,7 @@ TEST_F(BarsTest, ToolHandlersSetTheStateAndTheColourBar)
 {
     struct Case {
         const char* name;
-        void (CaptureWindow::*handler)();
+        void (*handler)(CaptureWindow*);
         int state;
         SpecialNSButton* CaptureWindow::*button;
         const char* log;
@@ -397,19 +438,19 @@ TEST_F(BarsTest, ToolHandlersSetTheStateAndTheColourBar)
         bool mosaic;
     };
     const Case cases[] = {
-        {"rectangle", &CaptureWindow::onRect, 11, &CaptureWindow::rectButton, nullptr, false, false},
-        {"ellipse", &CaptureWindow::onEllipse, 10, &CaptureWindow::ellipseButton, nullptr, false, false},
-        {"arrow", &CaptureWindow::onArrow, 9, &CaptureWindow::arrowButton, "onArrow", false, false},
-        {"brush", &CaptureWindow::onBrush, 7, &CaptureWindow::brushButton, "onBrush", false, false},
-        {"highlighter", &CaptureWindow::onGlitter, 6, &CaptureWindow::glitterButton, "onGlitter", false, false},
-        {"mosaic", &CaptureWindow::onMosaic, 8, &CaptureWindow::mosaicButton, "onMosaic", false, true},
-        {"text", &CaptureWindow::onText, 5, &CaptureWindow::textButton, "onText", true, false},
-        {"rectangle after the mosaic", &CaptureWindow::onRect, 11, &CaptureWindow::rectButton, nullptr, false, false},
+        {"rectangle", [](CaptureWindow* w) { w->onRect(); }, 11, &CaptureWindow::rectButton, nullptr, false, false},
+        {"ellipse", [](CaptureWindow* w) { w->onEllipse(); }, 10, &CaptureWindow::ellipseButton, nullptr, false, false},
+        {"arrow", [](CaptureWindow* w) { w->onArrow(); }, 9, &CaptureWindow::arrowButton, "onArrow", false, false},
+        {"brush", [](CaptureWindow* w) { w->onBrush(); }, 7, &CaptureWindow::brushButton, "onBrush", false, false},
+        {"highlighter", [](CaptureWindow* w) { w->onGlitter(); }, 6, &CaptureWindow::glitterButton, "onGlitter", false, false},
+        {"mosaic", [](CaptureWindow* w) { w->onMosaic(); }, 8, &CaptureWindow::mosaicButton, "onMosaic", false, true},
+        {"text", [](CaptureWindow* w) { w->onText(); }, 5, &CaptureWindow::textButton, "onText", true, false},
+        {"rectangle after the mosaic", [](CaptureWindow* w) { w->onRect(); }, 11, &CaptureWindow::rectButton, nullptr, false, false},
     };
     for (const Case& c : cases) {
         fake.logLines.clear();
         view->setDrawDragPoints(true);
-        (window->*c.handler)();
+        c.handler(window);
         EXPECT_EQ(view->captureState, c.state) << c.name;
         EXPECT_TRUE((window->*c.button)->isSelected) << c.name;
         EXPECT_EQ(selectedCount(tools()), 1) << c.name;
@@ -480,6 +521,7 @@ TEST_F(BarsTest, OpenTextTakesColourAndSizeAtOnce)
     c.movePosition(QTextCursor::NextCharacter);
     EXPECT_EQ(c.charFormat().foreground().color(), QColor(17, 129, 254));
     EXPECT_EQ(box->palette().color(QPalette::Text), QColor(17, 129, 254)) << "the caret too";
+    EXPECT_EQ(box->viewport()->palette().color(QPalette::Text), QColor(17, 129, 254)) << "where it is drawn";
 
     fake.logLines.clear();
     window->txtSizeButton->selectItemAtIndex(1);

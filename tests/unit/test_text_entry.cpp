@@ -52,14 +52,7 @@ protected:
         view->setDrawImageRect(kRegion);
         view->setDrawDragPoints(true);
         render(*view, 1); // the outline the "inside" test uses
-        g_nToolbarWidth = 384;
-        g_nToolbarHeight = 36;
-        g_nColorbarWidth = 312;
-        g_nColorbarHeight = 36;
-        window->initToolbarNew(QPointF());
-        window->showToolbar(false);
-        window->txtSizeButton->selectItemAtIndex(3);
-        window->setColorbarShow(false);
+        buildBars(*window);
         window->onText();
         window->currentLocation = QPointF(1, 1);
         window->show(); // the box counts as shown only in a shown window
@@ -69,21 +62,7 @@ protected:
     void TearDown() override
     {
         window->hide();
-        delete window->toolGroundView;
-        delete window->colorGroundView;
-        delete window->textView;
-        window->toolGroundView = window->colorGroundView = window->textView = nullptr;
-        view->textView = nullptr;
-        for (SpecialNSButton** b :
-             {&window->rectButton, &window->ellipseButton, &window->arrowButton, &window->brushButton,
-              &window->glitterButton, &window->mosaicButton, &window->textButton, &window->undoButton,
-              &window->saveButton, &window->cancelButton, &window->okButton, &window->littleButton,
-              &window->midButton, &window->bigButton, &window->logoBtn, &window->splitLine, &window->splitLine2})
-            *b = nullptr;
-        window->txtSizeButton = nullptr;
-        window->currentColorView = nullptr;
-        window->textSizeShow = nullptr;
-        window->colorArr.clear();
+        dropBars(*window);
         EditorTest::TearDown();
     }
 

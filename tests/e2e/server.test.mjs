@@ -4,10 +4,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
-import { spawn } from 'node:child_process';
+import { spawn, execFileSync } from 'node:child_process';
+import { rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import {
-  startX, stopX, sampleWindows, xdotool, waitFor, withTimeout, sleep, CAPTURE,
+  startX, stopX, sampleWindows, xdotool, waitFor, withTimeout, sleep, tempDir, CAPTURE,
 } from './lib.mjs';
+import { decodeImage, pixel, isNear } from './pixels.mjs';
 import {
   startServer, stopServer, connect, greetedAndEchoed, requestFrame, python, run, processUse, listening,
   GREETING, ECHO_REPLY,
@@ -78,6 +81,38 @@ test('command server', async (t) => {
       assert.ok(!s.exited, 'the process keeps running');
     });
 
+    await t.test('one capture after another shows the screen as it is at each request', async () => {
+      // The screen's pixels change between the captures; no capture may
+      // show an earlier one's, interactive ones in between included.
+      const dir = tempDir();
+      const c = await connect(p1);
+      await c.next();
+      try {
+        const colours = [[200, 40, 40], [40, 200, 40], [40, 40, 200], [220, 220, 40]];
+        for (const [i, colour] of colours.entries()) {
+          const hex = '#' + colour.map((v) => v.toString(16).padStart(2, '0')).join('');
+          execFileSync('xsetroot', ['-solid', hex], { env: x.env });
+          if (i % 2 === 1) {
+            c.ws.send(requestFrame(INTERACTIVE));
+            await captureShown(x, s);
+            xdotool(x, 'key', 'Escape');
+            assert.equal(reply(await c.next()).Type, 2);
+            await captureHidden(x, s);
+          }
+          c.ws.send(requestFrame(AUTO_WHOLE));
+          const r = reply(await c.next());
+          const file = join(dir, `capture-${i}.jpg`);
+          writeFileSync(file, Buffer.from(r.Content, 'base64'));
+          const img = decodeImage(x, file, dir);
+          assert.ok(isNear(pixel(img, 1500, 900), colour), `capture ${i}: ${pixel(img, 1500, 900)} for ${colour}`);
+          assert.ok(isNear(pixel(img, 250, 200), [255, 0, 0]), `capture ${i}: the window`);
+        }
+      } finally {
+        await c.close();
+        rmSync(dir, { recursive: true, force: true });
+      }
+    });
+
     await t.test('an interactive request, driven with xdotool', async () => {
       const c = await connect(p2);
       await c.next();
@@ -109,7 +144,8 @@ test('command server', async (t) => {
           xdotool(x, 'key', 'Escape');
           const r = reply(await c.next());
           assert.deepEqual([r.Type, r.Content, r.Info], [2, '', '{"btnname":""}']);
-          if (logLine) assert.ok(s.stderr.includes(logLine));
+          // The log comes on its own pipe and may trail the reply.
+          if (logLine) await waitFor(() => s.stderr.includes(logLine), 10000, `the log line "${logLine}"`);
           await captureHidden(x, s);
           await c.close();
         });

@@ -5,6 +5,7 @@
 
 #include "canvas/EditorConstants.h"
 #include "editor/NSCostomSavePanel.h"
+#include "platform/Base64.h"
 #include "platform/DateFormat.h"
 #include "platform/Files.h"
 #include "platform/Geometry.h"
@@ -115,7 +116,7 @@ void CaptureWindow::onRealOK()
         NoticeCaptureResult(kResultCancelled);
         return;
     }
-    g_strCaptureContent = jpeg.toBase64();
+    g_strCaptureContent = toBase64(jpeg);
     platform().clipboard->clearContents();
     platform().clipboard->writeImage(jpeg);
     stopTimer();
@@ -159,7 +160,7 @@ void CaptureWindow::onSave()
     }
     panel->beginWithCompletionHandler([this, panel, jpeg](int result, QString path) {
         if (result == 1) {
-            g_strCaptureContent = jpeg.toBase64();
+            g_strCaptureContent = toBase64(jpeg);
             platform().clipboard->clearContents();
             platform().clipboard->writeImage(jpeg);
             path += QStringLiteral(".png");

@@ -5,10 +5,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
 import { spawn, execFileSync } from 'node:child_process';
-import { rmSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  startX, stopX, sampleWindows, xdotool, waitFor, withTimeout, sleep, tempDir, CAPTURE,
+  startX, stopX, sampleWindows, xdotool, waitFor, withTimeout, sleep, tempDir, alive, CAPTURE,
 } from './lib.mjs';
 import { decodeImage, pixel, isNear } from './pixels.mjs';
 import {
@@ -285,6 +285,54 @@ test('command server', async (t) => {
     });
   } finally {
     if (s && !s.exited) s.proc.kill('SIGKILL');
+    await stopX(x);
+  }
+});
+
+// Clipboard-serving children of ours on a display, found by their internal
+// argument.
+function servingChildren(x) {
+  return readdirSync('/proc').filter((d) => /^\d+$/.test(d)).filter((d) => {
+    try {
+      return readFileSync(`/proc/${d}/cmdline`, 'latin1').split('\0').includes('--zc-serve-clipboard')
+        && readFileSync(`/proc/${d}/environ`, 'latin1').split('\0').includes(`DISPLAY=${x.display}`)
+        && alive(Number(d));
+    } catch { return false; }
+  }).map(Number);
+}
+
+const paste = (x, target) => execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-o'],
+  { env: x.env, timeout: 20000, maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'pipe'] });
+
+test('the server serves the clipboard itself, takes it back from another client, and leaves the last image at its end', async () => {
+  const x = await startX({ width: 640, height: 480 });
+  try {
+    const s = await startServer(x);
+    const c = await connect(s.ports[0]);
+    await c.next();
+    let jpeg;
+    for (const [i, colour] of ['#c83232', '#32c832', '#3232c8'].entries()) {
+      if (i === 1) {
+        // Another client copies text in between.
+        const other = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-i'], { env: x.env, stdio: ['pipe', 'ignore', 'ignore'] });
+        x.pids.push(other.pid);
+        other.stdin.end('hi');
+        await waitFor(() => { try { return paste(x, 'UTF8_STRING').toString() === 'hi'; } catch { return false; } },
+          10000, 'the other client to own the clipboard');
+      }
+      execFileSync('xsetroot', ['-solid', colour], { env: x.env });
+      c.ws.send(requestFrame(AUTO_WHOLE));
+      jpeg = Buffer.from(reply(await c.next()).Content, 'base64');
+      assert.ok(paste(x, 'image/jpeg').equals(jpeg), `capture ${i}: the clipboard holds the reply's picture`);
+      assert.deepEqual(servingChildren(x), [], 'no child serves it');
+    }
+    assert.ok(paste(x, 'image/png').subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])));
+    await c.close();
+    s.proc.kill('SIGTERM');
+    assert.deepEqual(await withTimeout(s.done, 10000, 'the process to end'), { code: 0, signal: null });
+    assert.ok(paste(x, 'image/jpeg').equals(jpeg), 'the last picture stays after the server');
+    assert.equal(servingChildren(x).length, 1);
+  } finally {
     await stopX(x);
   }
 });

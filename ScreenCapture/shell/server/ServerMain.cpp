@@ -92,8 +92,11 @@ int runServerMode(AppDelegate& delegate, const ServerOptions& options)
         std::fprintf(stderr, "ZaveloCapture: no port to listen on, the server ends\n");
         return 1;
     }
+    // The process outlives its captures: it serves the clipboard itself.
+    platform().clipboard->serveInProcess(true);
     const int status = QApplication::exec();
     server.stop();
+    platform().clipboard->serveInProcess(false);
     g_bServerMode = false;
     return status;
 }

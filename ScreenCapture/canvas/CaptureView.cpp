@@ -88,6 +88,9 @@ void CaptureView::reset()
     resetCurrPen();
     arrayShapes.clear();
     ++m_shapesSerial;
+    // No picture of an earlier capture is kept for undo or hand-over.
+    m_beneath = {};
+    m_handover = {};
 }
 
 void CaptureView::setImagePaint(const QPointF& point, bool needDraw)

@@ -115,10 +115,10 @@ public:
     void PickShapeFromListAddSelect();
     void ResetPathOffset(float dx, float dy);
     void DrawTrackPoint(const QRectF& rect, const QColor& color);
-    // The working image: the screenshot with every committed shape painted
-    // in at the screen's full resolution. A shape appended since the last
-    // bake is painted onto it alone.
-    void bakeShapes();
+    // The working image: the screenshot with the committed shapes painted
+    // in (as drawHistory's mode draws them) at the screen's full resolution.
+    // In mode 0 a shape appended since the last bake is painted onto it alone.
+    void bakeShapes(int mode);
     // The magnifier's point.
     void setPointLocation(const QPointF& point);
 
@@ -202,6 +202,20 @@ private:
         qint64 baseKey = 0;
         qsizetype count = -1;
     } m_handover;
+    // What the working image held beneath the shape appended last, for an
+    // undo of that shape: the whole image before it, or the pixels it
+    // painted over.
+    struct Beneath {
+        QImage whole;
+        QImage patch;
+        QPoint at;              // device pixels of the patch
+        qsizetype count = -1;   // the list's size with the shape
+        qint64 currentKey = 0;  // the working image with the shape
+    } m_beneath;
+    // The serial an undo of the last shape left.
+    quint64 m_undoSerial = 0;
+    // The device pixels a committed shape may paint in the working image.
+    QRect shapeReach(const DrawShape& shape) const;
     QRectF m_frame;
 };
 

@@ -51,7 +51,9 @@ void CaptureView::drawRect(const QRectF& /*dirtyRect*/)
     const QImage& shown = live ? m_liveStroke.image() : base;
     if (isDrawCurrent) {
         g.drawImage(shown, region, region, copy, 1.0);
-        if (!live)
+        if (live)
+            m_liveStroke.drawOutside(g, region);
+        else
             drawCurrent();
         if constexpr (switches::enableMosaicBottom) {
             if (isCurrentImgMosaic)
@@ -60,7 +62,9 @@ void CaptureView::drawRect(const QRectF& /*dirtyRect*/)
     } else {
         g.drawImage(shown, region, region, copy, 1.0);
         drawHistory(switches::enableMosaicBottom ? 3 : 0);
-        if (!live)
+        if (live)
+            m_liveStroke.drawOutside(g, region);
+        else
             drawCurrent();
     }
 

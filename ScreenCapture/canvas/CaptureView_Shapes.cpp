@@ -12,8 +12,11 @@
 #include "platform/Geometry.h"
 #include "platform/Platform.h"
 
+#include <QFontMetricsF>
 #include <QPen>
+#include <QTextDocument>
 
+#include <algorithm>
 #include <utility>
 
 namespace zc {
@@ -33,6 +36,27 @@ void buildArrowPath(BezierPath& path, const DrawShape& shape)
         path.lineToPoint((*polygon)[i]);
     path.lineToPoint((*polygon)[0]);
     path.closePath();
+}
+
+// The fields a commit copies, and the path's elements into a path of its
+// own at the default width.
+void copyShape(DrawShape& to, const DrawShape& from)
+{
+    to.m_penSize = from.m_penSize;
+    to.m_isDrawLineFlag = from.m_isDrawLineFlag;
+    to.m_eType = from.m_eType;
+    to.m_startPoint = from.m_startPoint;
+    to.m_endPoint = from.m_endPoint;
+    to.m_rect = from.m_rect;
+    to.m_colorIndex = from.m_colorIndex;
+    to.m_textrect = from.m_textrect;
+    to.m_penColor = from.m_penColor;
+    to.m_textSize = from.m_textSize;
+    to.m_textString = from.m_textString;
+    to.brushCount = from.brushCount;
+    to.m_path = std::make_shared<BezierPath>();
+    if (from.m_path)
+        to.m_path->path().addPath(from.m_path->path());
 }
 
 // The centres of the eight edit handles of a re-selected rectangle, ellipse
@@ -145,23 +169,9 @@ void CaptureView::addNewShape()
     }
 
     // An independent copy: the list shares nothing with the current shape.
+    // Its path is the one last built for display, at the default width.
     DrawShape shape;
-    shape.m_penSize = cur.m_penSize;
-    shape.m_isDrawLineFlag = cur.m_isDrawLineFlag;
-    shape.m_eType = cur.m_eType;
-    shape.m_startPoint = cur.m_startPoint;
-    shape.m_endPoint = cur.m_endPoint;
-    shape.m_rect = cur.m_rect;
-    shape.m_colorIndex = cur.m_colorIndex;
-    shape.m_textrect = cur.m_textrect;
-    shape.m_penColor = cur.m_penColor;
-    shape.m_textSize = cur.m_textSize;
-    shape.m_textString = cur.m_textString;
-    shape.brushCount = cur.brushCount;
-    // The path as it was last built for display, at the default width.
-    shape.m_path = std::make_shared<BezierPath>();
-    if (cur.m_path)
-        shape.m_path->path().addPath(cur.m_path->path());
+    copyShape(shape, cur);
     ResetStroke(shape);
     // A long stroke painted while it was drawn is already the picture a
     // whole repaint of it gives (short ones are painted in one piece).
@@ -191,6 +201,7 @@ void CaptureView::unDo()
         return;
     arrayShapes.removeLast();
     ++m_shapesSerial;
+    m_undoSerial = m_shapesSerial;
     update();
 }
 
@@ -289,27 +300,111 @@ void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
     }
 }
 
-void CaptureView::bakeShapes()
+QRect CaptureView::shapeReach(const DrawShape& shape) const
 {
-    const bool appendedOne = m_baked.serial == m_shapesSerial && m_baked.count + 1 == arrayShapes.size()
-        && m_baked.originKey == originImage.cacheKey() && m_baked.currentKey == currentImage.cacheKey()
+    QRectF r;
+    switch (shape.m_eType) {
+    case kShapeRectangle:
+    case kShapeEllipse:
+    case kShapeArrow:
+    case kShapeBrush:
+    case kShapeHighlighter:
+    case kShapeMosaic: {
+        if (!shape.m_path)
+            return {};
+        // Half the widest line beside the path, a miter up to 5 widths.
+        const qreal w = std::max({qreal(shape.m_penSize), qreal(highlighterLineWidth(shape.m_penSize)),
+                                  qreal(GetMosaicDrawSizeByPenSize(shape.m_penSize))});
+        const qreal m = shape.m_eType == kShapeArrow ? 0 : 5 * std::abs(w);
+        r = shape.m_path->bounds().adjusted(-m, -m, m, m);
+        break;
+    }
+    case kShapeText: {
+        QTextDocument document;
+        setUpTextLayout(document, shape.m_textString.font);
+        document.setPlainText(shape.m_textString.string);
+        const QSizeF size = document.size();
+        // Glyphs may reach a little past their layout.
+        const qreal m = QFontMetricsF(shape.m_textString.font).height();
+        const qreal top = shape.m_rect.y() + shape.m_rect.height();
+        r = QRectF(shape.m_rect.x(), top - size.height(), size.width(), size.height()).adjusted(-m, -m, m, m);
+        break;
+    }
+    default:
+        return {};
+    }
+    const qreal s = currentImage.devicePixelRatio();
+    const qreal H = imagePointSize(currentImage).height();
+    const QRectF device(r.x() * s, (H - r.y() - r.height()) * s, r.width() * s, r.height() * s);
+    return device.adjusted(-2, -2, 2, 2).toAlignedRect() & currentImage.rect();
+}
+
+void CaptureView::bakeShapes(int mode)
+{
+    Beneath beneath = std::exchange(m_beneath, {});
+    if (mode != 0) {
+        currentImage = originImage.copy();
+        if (!currentImage.isNull()) {
+            GraphicsContext g(&currentImage, imagePointSize(currentImage).height());
+            drawHistory(mode);
+        }
+        m_baked = {};
+        m_handover = {};
+        return;
+    }
+    const bool sameGrab = m_baked.originKey == originImage.cacheKey() && m_baked.currentKey == currentImage.cacheKey()
         && !currentImage.isNull();
+    const auto baked = [&] {
+        m_baked = {m_shapesSerial, arrayShapes.size(), originImage.cacheKey(), currentImage.cacheKey()};
+    };
+
+    // The last shape undone: what lay beneath it comes back.
+    if (sameGrab && m_undoSerial == m_shapesSerial && m_baked.serial + 1 == m_shapesSerial
+        && beneath.count == arrayShapes.size() + 1 && beneath.currentKey == currentImage.cacheKey()) {
+        if (!beneath.whole.isNull()) {
+            currentImage = std::move(beneath.whole);
+        } else {
+            QPainter p(&currentImage);
+            p.resetTransform();
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            const qreal s = currentImage.devicePixelRatio();
+            beneath.patch.setDevicePixelRatio(s);
+            p.drawImage(QPointF(beneath.at.x() / s, beneath.at.y() / s), beneath.patch);
+        }
+        baked();
+        return;
+    }
+
+    const bool appendedOne = sameGrab && m_baked.serial == m_shapesSerial && m_baked.count + 1 == arrayShapes.size();
     Handover handover = std::exchange(m_handover, {});
     if (appendedOne && handover.count == arrayShapes.size() && handover.baseKey == currentImage.cacheKey()) {
-        currentImage = std::move(handover.image);
-        m_baked = {m_shapesSerial, arrayShapes.size(), originImage.cacheKey(), currentImage.cacheKey()};
+        QImage before = std::exchange(currentImage, std::move(handover.image));
+        baked();
+        m_beneath = {std::move(before), QImage(), QPoint(), arrayShapes.size(), currentImage.cacheKey()};
         return;
     }
     if (!appendedOne)
         currentImage = originImage.copy();
-    if (!currentImage.isNull()) {
+    if (currentImage.isNull()) {
+        baked();
+        return;
+    }
+    QRect reach;
+    QImage patch;
+    if (appendedOne) {
+        reach = shapeReach(arrayShapes.last());
+        patch = currentImage.copy(reach);
+    }
+    inSharedPool([&] {
         GraphicsContext g(&currentImage, imagePointSize(currentImage).height());
         if (appendedOne)
             doDrawShape(arrayShapes.last(), false);
         else
             drawHistory(0);
-    }
-    m_baked = {m_shapesSerial, arrayShapes.size(), originImage.cacheKey(), currentImage.cacheKey()};
+    });
+    baked();
+    if (appendedOne)
+        m_beneath = {QImage(), std::move(patch), reach.topLeft(), arrayShapes.size(), currentImage.cacheKey()};
 }
 
 void CaptureView::drawHistory(int mode)
@@ -468,23 +563,8 @@ void CaptureView::PickShapeFromListAddSelect()
     drawTracker = true;
     const DrawShape picked = arrayShapes.takeAt(selectShapeIndex);
     ++m_shapesSerial;
-    DrawShape& cur = currShape;
-    cur.m_penSize = picked.m_penSize;
-    cur.m_isDrawLineFlag = picked.m_isDrawLineFlag;
-    cur.m_eType = picked.m_eType;
-    cur.m_startPoint = picked.m_startPoint;
-    cur.m_endPoint = picked.m_endPoint;
-    cur.m_rect = picked.m_rect;
-    cur.m_colorIndex = picked.m_colorIndex;
-    cur.m_textrect = picked.m_textrect;
-    cur.m_penColor = picked.m_penColor;
-    cur.m_textSize = picked.m_textSize;
-    cur.m_textString = picked.m_textString;
-    cur.brushCount = picked.brushCount;
-    cur.strokePath = picked.strokePath;
-    cur.m_path = std::make_shared<BezierPath>();
-    if (picked.m_path)
-        cur.m_path->path().addPath(picked.m_path->path());
+    copyShape(currShape, picked);
+    currShape.strokePath = picked.strokePath;
 }
 
 void CaptureView::ResetPathOffset(float dx, float dy)

@@ -1,5 +1,7 @@
 #include "canvas/ShapeLiveStroke.h"
 
+#include <cmath>
+
 namespace zc {
 
 void LiveStroke::begin(const QImage& base, qreal height, const QBrush& brush, qreal width)
@@ -45,6 +47,49 @@ void LiveStroke::end()
     m_points = 0;
     m_base = QImage();
     m_image = QImage();
+}
+
+void LiveStroke::drawOutside(GraphicsContext& g, const QRectF& inside) const
+{
+    if (!m_active)
+        return;
+    // The region in device pixels; a pixel belongs to it when it lies wholly inside.
+    const QRectF r = m_toDevice.mapRect(inside);
+    const QRect in(QPoint(int(std::ceil(r.left())), int(std::ceil(r.top()))),
+                   QPoint(int(std::floor(r.right())) - 1, int(std::floor(r.bottom())) - 1));
+    QPainter& painter = g.painter();
+    bool saved = false;
+    for (const QRect& tile : m_coverage.touchedTiles()) {
+        if (in.contains(tile))
+            continue;
+        QImage layer(tile.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        bool any = false;
+        for (int y = tile.top(); y <= tile.bottom(); ++y) {
+            QRgb* out = reinterpret_cast<QRgb*>(layer.scanLine(y - tile.y()));
+            for (int x = tile.left(); x <= tile.right(); ++x) {
+                const uint a = m_coverage.at(x, y);
+                if (a == 0 || in.contains(x, y))
+                    continue;
+                const QRgb c = m_brush.at(x, y);
+                out[x - tile.x()] = a == 255 ? c : scalePixel(c, a);
+                any = true;
+            }
+        }
+        if (!any)
+            continue;
+        if (!saved) {
+            painter.save();
+            painter.resetTransform();
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.setOpacity(1.0);
+            saved = true;
+        }
+        layer.setDevicePixelRatio(m_scale);
+        painter.drawImage(QPointF(tile.x() / m_scale, tile.y() / m_scale), layer);
+    }
+    if (saved)
+        painter.restore();
 }
 
 bool LiveStroke::shows(const QImage& base) const

@@ -24,6 +24,11 @@ public:
     void end();
     // The stroke is painted over exactly this base.
     bool shows(const QImage& base) const;
+    // The parts of the stroke that lie outside the y-up rectangle (the
+    // region, where the frame shows image()), painted into the context over
+    // what it holds there: shapes are not held inside the region while
+    // they are drawn.
+    void drawOutside(GraphicsContext& context, const QRectF& inside) const;
     const QImage& image() const { return m_image; }
     // The points painted so far.
     int points() const { return m_active ? m_points : 0; }

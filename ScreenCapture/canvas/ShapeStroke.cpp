@@ -43,11 +43,15 @@ inline uint mul255(uint c, uint a)
     return (t + (t >> 8)) >> 8;
 }
 
-inline QRgb scalePixel(QRgb p, uint a)
+} // namespace
+
+QRgb scalePixel(QRgb p, uint a)
 {
     return qRgba(int(mul255(uint(qRed(p)), a)), int(mul255(uint(qGreen(p)), a)), int(mul255(uint(qBlue(p)), a)),
                  int(mul255(uint(qAlpha(p)), a)));
 }
+
+namespace {
 
 // Premultiplied source over premultiplied destination.
 inline QRgb over(QRgb s, QRgb d)
@@ -57,12 +61,9 @@ inline QRgb over(QRgb s, QRgb d)
                  int(uint(qBlue(s)) + mul255(uint(qBlue(d)), ia)), int(uint(qAlpha(s)) + mul255(uint(qAlpha(d)), ia)));
 }
 
-// Runs the work at once on a thread of the shared pool and waits for it.
-// Qt's span painting hands every tall fill to that pool in many small jobs,
-// and a thousand narrow pieces would pay the hand-over a thousand times;
-// painted from inside the pool it paints them where it stands.
-template <typename Work>
-void inSharedPool(Work&& work)
+} // namespace
+
+void inSharedPool(const std::function<void()>& work)
 {
     QThreadPool* pool = QThreadPool::globalInstance();
     if (!pool || pool->contains(QThread::currentThread())) {
@@ -76,8 +77,6 @@ void inSharedPool(Work&& work)
     });
     done.acquire();
 }
-
-} // namespace
 
 BrushPixels::BrushPixels(const QBrush& brush, qreal deviceScale)
     : m_scale(int(std::lround(deviceScale)))

@@ -15,9 +15,16 @@
 #include <QRect>
 #include <QTransform>
 
+#include <functional>
 #include <vector>
 
 namespace zc {
+
+// Runs the work at once on a thread of the shared pool and waits for it.
+// Qt's span painting hands every tall fill to that pool in many small jobs,
+// and many small shapes or pieces would pay the hand-over each time;
+// painted from inside the pool, it paints where it stands.
+void inSharedPool(const std::function<void()>& work);
 
 // Strokes `path` at its line width with butt caps and mitred joins (miter
 // limit 10 widths) in the brush (a colour, with its alpha, or a pattern of
@@ -93,6 +100,9 @@ void composeStroke(QImage& dst, const QImage& base, const QRect& rect, const Str
 // painted while it was drawn are the same pixels.
 void coverStroke(StrokeCoverage& coverage, const QPointF* points, int n, const QTransform& toDevice, qreal width,
                  qreal scale);
+
+// A premultiplied pixel times coverage / 255, each channel rounded.
+QRgb scalePixel(QRgb pixel, uint coverage);
 
 // The device rectangle that a stroke of the points at the width may touch.
 QRect strokeReach(const QPointF* points, int count, const QTransform& toDevice, qreal width, qreal scale);

@@ -116,7 +116,9 @@ void CaptureWindow::onRealOK()
         NoticeCaptureResult(kResultCancelled);
         return;
     }
-    g_strCaptureContent = toBase64(jpeg);
+    // The base64 content goes only into a server's result.
+    if (g_bServerMode)
+        g_strCaptureContent = toBase64(jpeg);
     platform().clipboard->clearContents();
     platform().clipboard->writeImage(jpeg);
     stopTimer();

@@ -68,10 +68,15 @@ void CaptureWindow::doCapture()
         return;
     }
     m_windowrctList.clear();
-    const QList<WindowInfo> windows = platform().windowList->onScreenWindows(WindowDetail::LayerAndBounds);
-    for (const WindowInfo& w : windows)
-        if (w.layer == 0)
-            m_windowrctList.append(w.bounds);
+    // Only a shown window proposes windows under the pointer; the automatic
+    // modes show none.
+    const int mode = myView->captureParam.autoCaptureFlag;
+    if (mode != 1 && mode != 2) {
+        const QList<WindowInfo> windows = platform().windowList->onScreenWindows(WindowDetail::LayerAndBounds);
+        for (const WindowInfo& w : windows)
+            if (w.layer == 0)
+                m_windowrctList.append(w.bounds);
+    }
     doCaptureInner();
 }
 
@@ -257,12 +262,20 @@ QRectF CaptureWindow::currentRect() const
     return QRectF(x0, y0, std::max(sx, cx) - x0, std::max(sy, cy) - y0);
 }
 
-void CaptureWindow::generateCurrentImage(bool /*mosaicOnly*/)
+void CaptureWindow::generateCurrentImage(bool mosaicOnly)
 {
     myView->isDrawCurrent = false;
-    // A copy of the screenshot with every committed shape painted in.
-    myView->bakeShapes();
-    myView->isCurrentImgMosaic = false;
+    if constexpr (switches::enableMosaicBottom) {
+        // Only the mosaics, with the others drawn live above them; or the
+        // mosaics first and the others over them.
+        myView->bakeShapes(mosaicOnly ? 1 : 3);
+        myView->isCurrentImgMosaic = mosaicOnly;
+    } else {
+        (void)mosaicOnly;
+        // A copy of the screenshot with every committed shape painted in.
+        myView->bakeShapes(0);
+        myView->isCurrentImgMosaic = false;
+    }
     myView->isDrawCurrent = true;
 }
 

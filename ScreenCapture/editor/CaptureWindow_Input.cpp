@@ -206,6 +206,14 @@ void CaptureWindow::mouseDown(const NSEvent& event)
             myView->setNeedsDisplay(true);
         }
     } else {
+        if constexpr (switches::enableMosaicBottom) {
+            // The mosaic tool draws over a working image of the mosaics
+            // alone; every other state over the whole picture.
+            if (state == kStateMosaic && !myView->isCurrentImgMosaic)
+                generateCurrentImage(true);
+            else if (state != kStateMosaic && myView->isCurrentImgMosaic)
+                generateCurrentImage(false);
+        }
         startLocation = p;
         dragDirection = myView->isInDragPoints(p);
         DrawShape& shape = myView->currShape;
@@ -217,6 +225,11 @@ void CaptureWindow::mouseDown(const NSEvent& event)
         case kStateHighlighter: case kStateBrush: case kStateMosaic:
             currentLocation = p;
             shape.m_isDrawLineFlag = false;
+            // With Shift held a straight line follows, from this point.
+            if (switches::enableShiftEx && (event.modifierFlags & ShiftKeyMask)) {
+                shape.m_isDrawLineFlag = true;
+                break;
+            }
             // The shape is still "none" here, so the stroke really starts
             // at the first drag point.
             myView->addBrushPoint(p);
@@ -414,7 +427,7 @@ void CaptureWindow::mouseUp(const NSEvent& event)
     // The chosen tool stays; the shape in progress is committed.
     myView->addNewShape();
     setUndoState();
-    generateCurrentImage(false);
+    generateCurrentImage(switches::enableMosaicBottom && state == kStateMosaic);
     onSetCursor(p, event);
     myView->setNeedsDisplay(true);
 }

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <atomic>
 #include <cmath>
 
 namespace zc {
@@ -104,8 +105,14 @@ void PrepareView::paintEvent(QPaintEvent*)
 
 // --- The panel -----------------------------------------------------------------
 
+namespace {
+std::atomic<PrepareWindow*> g_sharedPanelOverride{nullptr};
+} // namespace
+
 PrepareWindow* PrepareWindow::shareInstance()
 {
+    if (PrepareWindow* panel = g_sharedPanelOverride)
+        return panel;
     static MainThreadOnce once;
     static PrepareWindow* instance = nullptr;
     once.call([] {
@@ -114,6 +121,15 @@ PrepareWindow* PrepareWindow::shareInstance()
     });
     return instance;
 }
+
+std::unique_ptr<PrepareWindow> PrepareWindow::create()
+{
+    std::unique_ptr<PrepareWindow> panel(new PrepareWindow(QRectF(0, 0, W, H)));
+    panel->makeKeyAndOrderFront();
+    return panel;
+}
+
+void PrepareWindow::setSharedInstance(PrepareWindow* panel) { g_sharedPanelOverride = panel; }
 
 PrepareWindow::PrepareWindow(const QRectF& contentRect)
     : QWidget(nullptr, Qt::FramelessWindowHint)

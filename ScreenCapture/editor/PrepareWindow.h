@@ -9,6 +9,8 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 
 namespace zc {
@@ -38,6 +40,11 @@ class PrepareWindow : public QWidget {
 public:
     // The panel, made once (and made key and brought to the front then).
     static PrepareWindow* shareInstance();
+    // A fresh panel, made as the first shareInstance() makes it; for tests.
+    static std::unique_ptr<PrepareWindow> create();
+    // The panel shareInstance() hands out in place of the program's own
+    // (nullptr: the program's again); for tests.
+    static void setSharedInstance(PrepareWindow* panel);
 
     bool canBecomeKeyWindow() const { return true; }
     // Shows the panel centred on the main screen, in front, without taking

@@ -10,6 +10,8 @@
 #include "platform/ViewFrames.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -57,6 +59,22 @@ void grow(QTextEdit& box)
     setViewFrame(&box, QRectF(f.x(), f.y() + f.height() - h, w, h));
 }
 
+// A hidden box gives the keyboard back to its window, whoever hides it, so
+// that the window's own keys (undo, finish, cancel) work again.
+class KeyboardBack : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            auto* box = static_cast<QWidget*>(watched);
+            if (box->hasFocus() || QApplication::focusWidget() == box)
+                box->window()->setFocus(Qt::OtherFocusReason);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 void prepareTextBox(QTextEdit& box)
@@ -69,6 +87,7 @@ void prepareTextBox(QTextEdit& box)
     box.setWordWrapMode(QTextOption::NoWrap);
     QObject::connect(box.document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, &box,
                      [&box] { grow(box); });
+    box.installEventFilter(new KeyboardBack(&box));
 }
 
 void setTextBoxColour(QTextEdit& box, const QColor& colour)

@@ -1,6 +1,7 @@
 #include "platform/X11Clipboard.h"
 
 #include "platform/X11ClipboardChannel.h"
+#include "platform/X11ClipboardEarly.h"
 #include "platform/X11Connection.h"
 
 #include <xcb/xcb.h>
@@ -27,7 +28,10 @@ using namespace clipboard;
 
 void X11Clipboard::clearContents()
 {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    // The application's connection where there is one: a connection of its
+    // own costs the capture a second connection set-up.
+    xcb_connection_t* shared = qtConnection();
+    xcb_connection_t* c = shared ? shared : xcb_connect(nullptr, nullptr);
     if (!xcb_connection_has_error(c)) {
         const xcb_atom_t clipboard = internAtom(c, "CLIPBOARD");
         // No owner: whoever held the clipboard (a serving child of ours
@@ -35,7 +39,8 @@ void X11Clipboard::clearContents()
         xcb_set_selection_owner(c, XCB_NONE, clipboard, XCB_CURRENT_TIME);
         free(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
     }
-    xcb_disconnect(c);
+    if (!shared)
+        xcb_disconnect(c);
     m_servingPid = 0;
 }
 
@@ -66,6 +71,14 @@ void X11Clipboard::prepare()
 {
     if (m_preparedSocket >= 0 || m_thread)
         return;
+    // A child forked at the start of the run is ready by now; its first
+    // process ended long ago, and is reaped here.
+    qint64 early = 0;
+    if (takeEarlyClipboardChild(m_preparedSocket, early)) {
+        while (waitpid(pid_t(early), nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return;
+    }
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
         return;

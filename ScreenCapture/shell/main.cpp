@@ -2,9 +2,11 @@
 // launch argument; the outcome is the result file and the exit status. With
 // --server it stays up and takes capture requests over WebSocket.
 #include "platform/X11Clipboard.h"
+#include "platform/X11ClipboardEarly.h"
 #include "platform/X11Display.h"
 #include "platform/X11Platform.h"
 #include "shell/AppDelegate.h"
+#include "shell/LaunchMode.h"
 #include "shell/server/ServerMain.h"
 #include "shell/server/ServerOptions.h"
 
@@ -64,6 +66,10 @@ int main(int argc, char* argv[])
 
     if (!zc::displayReachable())
         return zc::DisplayFaultStatus;
+    // One capture, then the end: its clipboard child is forked now, while
+    // the process is small and has one thread (the server starts its own).
+    if (options.mode == zc::server::ServerOptions::OneShot)
+        zc::startClipboardChildEarly(argc, argv);
     provideRuntimeDir();
     // The editor speaks X11 (window list, shared-memory grab, focus).
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -82,6 +88,13 @@ int main(int argc, char* argv[])
     zc::AppDelegate delegate;
     if (options.mode == zc::server::ServerOptions::Server)
         return zc::server::runServerMode(delegate, options);
-    QTimer::singleShot(0, &delegate, [&] { delegate.applicationDidFinishLaunching(arguments); });
+    // An automatic capture shows no window and ends by itself: it runs
+    // before the event loop, which would first set up what only shown
+    // windows use (the accessibility bridge and its session-bus connection).
+    // Should it not end, the loop takes over as for any other launch.
+    if (zc::isAutomaticLaunch(arguments))
+        delegate.applicationDidFinishLaunching(arguments);
+    else
+        QTimer::singleShot(0, &delegate, [&] { delegate.applicationDidFinishLaunching(arguments); });
     return app.exec();
 }

@@ -5,16 +5,17 @@
 //          region that holds 100 committed shapes (goal <= 1.5 F);
 //   release: the stroke (or a rectangle) committed and the working image
 //          regenerated with the committed shapes (goal <= 4 F);
-//   undo: the working image repainted whole from the screenshot and 101
-//          shapes, the stroke among them.
+//   undo: of the stroke just released, and the working image repainted
+//          whole from the screenshot and 101 (or 100) shapes, as a second
+//          undo in a row does.
 //   QT_QPA_PLATFORM=offscreen bench_shapes [rounds]
+#include "BenchCommon.h"
 #include "canvas/CaptureView.h"
 #include "editor/CaptureWindow.h"
 #include "editor/MosaicImage.h"
 #include "platform/FakePlatform.h"
 #include "platform/Painting.h"
 
-#include <QApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -28,18 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kPixelsW = 3840, kPixelsH = 2160;
-
-QImage screenshot(int w, int h, qreal scale)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = qRgb((x * 7) & 0xff, (y * 3) & 0xff, ((x ^ y) * 5) & 0xff);
-    }
-    img.setDevicePixelRatio(scale);
-    return img;
-}
 
 double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
@@ -150,9 +139,8 @@ void report(const char* name, const Figure& r, double goal)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 40;
+    BenchApp app(argc, argv);
+    const int rounds = BenchApp::count(argc, argv, 40);
     zc::FakePlatform fake;
     Yardstick yard;
 
@@ -173,7 +161,7 @@ int main(int argc, char** argv)
         zc::CaptureView& view = *window->myView;
         view.setScreenRect(QRectF(0, 0, W, H));
         view.reset();
-        view.originImage = screenshot(kPixelsW, kPixelsH, c.scale);
+        view.originImage = benchScreenshot(kPixelsW, kPixelsH, c.scale);
         view.currentImage = view.originImage;
         view.darkImage = view.originImage.copy();
         {
@@ -232,28 +220,53 @@ int main(int argc, char** argv)
                 view.drawCurrent();
             },
             release);
-        // The whole working image again with 101 shapes, the stroke among
-        // them, as after an undo.
-        const Figure regenerate = measure(
+        // Undo of the last shape right after its release: what lay beneath
+        // it comes back.
+        const Figure undoLast = measure(
             yard, rounds,
             [&] {
                 back();
                 beginStroke(view, region, c.strokeType, 2000);
                 release();
-                view.currShape.m_eType = 1;
-                view.currShape.m_rect = region;
-                view.addNewShape();
             },
             [&] {
                 view.unDo();
                 window->generateCurrentImage(false);
             });
+        // The whole working image painted again (a second undo in a row):
+        // with 101 shapes, the stroke among them, and with the 100 alone.
+        const auto wholeRepaint = [&](bool withStroke) {
+            return measure(
+                yard, rounds,
+                [&] {
+                    back();
+                    if (withStroke) {
+                        beginStroke(view, region, c.strokeType, 2000);
+                        release();
+                    }
+                    for (int i = 0; i < 2; ++i) {
+                        view.currShape.m_eType = 1;
+                        view.currShape.m_rect = region.adjusted(i, i, -i, -i);
+                        release();
+                    }
+                    view.unDo();
+                    window->generateCurrentImage(false);
+                },
+                [&] {
+                    view.unDo();
+                    window->generateCurrentImage(false);
+                });
+        };
+        const Figure regenerate = wholeRepaint(true);
+        const Figure regenerate100 = wholeRepaint(false);
         std::printf("%s\n", c.name);
         report("frame, no shape in progress (for comparison)", still, 1.5);
         report("frame while the stroke is drawn", draw, 1.5);
         report("release of the stroke: commit, working image", releaseStroke, 4.0);
         report("release of a rectangle: commit, working image", releaseRect, 4.0);
-        report("undo: working image regenerated, 101 shapes", regenerate, 4.0);
+        report("undo of the stroke just released", undoLast, 4.0);
+        report("whole repaint of the working image, 101 shapes", regenerate, 4.0);
+        report("whole repaint of the working image, the 100 shapes", regenerate100, 4.0);
         view.reset();
     }
     return 0;

@@ -136,10 +136,17 @@ test('each of the seven tools reaches the finished image', async (t) => {
       await a.pickTool('text');
       await a.pickSwatch(2);
       await a.click([500, 450]);
-      xdotool(x, 'type', '--delay', 30, 'Hello 你好');
-      await sleep(300);
+      xdotool(x, 'type', '--delay', 120, 'Hello 你好');
+      // xdotool types the CJK characters through a remapped key, which a
+      // busy machine delivers late: wait until the box shows all the text.
+      const textBox = [450, 420, 800, 490];
+      await waitFor(() => {
+        const screen = screenPixels(x, a.dir);
+        const shown = matching({ atScreen: ([px, py]) => screen.at(px, py) }, textBox, BLUE, 60);
+        return shown.length > 0 && bounds(shown)[2] - bounds(shown)[0] > 60;
+      }, 10000, 'the typed text in the box').catch(() => {});
       const img = await finished(a);
-      const hits = matching(img, [450, 420, 800, 490], BLUE, 60);
+      const hits = matching(img, textBox, BLUE, 60);
       assert.ok(hits.length > 60, `blue text pixels: ${hits.length}`);
       const [x0, y0, x1] = bounds(hits);
       assert.ok(x0 >= 500 && x0 <= 512, `text starts at the press: ${x0}`);

@@ -7,7 +7,7 @@ import { spawn, execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
-import { BIN, startX, stopX, tempDir, waitFor, alive, withTimeout, rmSync } from './lib.mjs';
+import { BIN, startX, stopX, tempDir, waitFor, alive, withTimeout, rmSync, servingChildren } from './lib.mjs';
 
 const PUT = join(BIN, 'zc_clipboard_put');
 
@@ -97,23 +97,13 @@ for (const { picture: p, prepared, how } of writes) {
   });
 }
 
-// Serving children of ours on a display, found by their internal argument.
-function serversOn(display) {
-  return readdirSync('/proc').filter((d) => /^\d+$/.test(d)).filter((d) => {
-    try {
-      return readFileSync(`/proc/${d}/cmdline`, 'latin1').split('\0').includes('--zc-serve-clipboard')
-        && readFileSync(`/proc/${d}/environ`, 'latin1').split('\0').includes(`DISPLAY=${display.display}`)
-        && alive(Number(d));
-    } catch { return false; }
-  }).map(Number);
-}
 
 test('a child started ahead that never gets data ends with the writer', async () => {
   const own = await startX({ width: 320, height: 240 });
   try {
     const r = execFileSync(PUT, ['--prepare-only'], { env: own.env, encoding: 'utf8' });
     assert.equal(r.trim(), 'prepared');
-    await waitFor(() => serversOn(own).length === 0, 10000, 'the prepared child to end');
+    await waitFor(() => servingChildren(own).length === 0, 10000, 'the prepared child to end');
     assert.throws(() => paste(own, 'TARGETS'), 'nothing on the clipboard');
   } finally {
     await stopX(own);

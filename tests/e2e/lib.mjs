@@ -2,7 +2,7 @@
 // ZaveloCapture binary, xdotool input. Every process started here is ended
 // by its pid.
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -89,6 +89,18 @@ export function alive(pid) {
     const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
     return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
   } catch { return false; }
+}
+
+// The clipboard's serving children of ours on a display (x.display), found
+// by their internal argument.
+export function servingChildren(x) {
+  return readdirSync('/proc').filter((d) => /^\d+$/.test(d)).filter((d) => {
+    try {
+      return readFileSync(`/proc/${d}/cmdline`, 'latin1').split('\0').includes('--zc-serve-clipboard')
+        && readFileSync(`/proc/${d}/environ`, 'latin1').split('\0').includes(`DISPLAY=${x.display}`)
+        && alive(Number(d));
+    } catch { return false; }
+  }).map(Number);
 }
 
 export function xdotool(x, ...args) {

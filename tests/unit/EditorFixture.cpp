@@ -17,6 +17,14 @@ void EditorTest::SetUp()
     window->reset();
 }
 
+std::unique_ptr<CaptureView> canvasOnScreen(FakePlatform& fake, qreal width, qreal height)
+{
+    fake.screenList = {ScreenInfo{QRectF(0, 0, width, height), 1.0}};
+    auto view = std::make_unique<CaptureView>(QRectF());
+    view->setScreenRect(QRectF(0, 0, width, height));
+    return view;
+}
+
 void buildBars(CaptureWindow& window)
 {
     g_nToolbarWidth = 384;

@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QImage>
 
+#include <memory>
+
 namespace zc::test {
 
 class EditorTest : public PlatformTest {
@@ -37,6 +39,9 @@ inline const QColor kSentinel(1, 254, 3);
 
 // The pixel that holds the y-up point of a space of the given height.
 QColor pixelAt(const QImage& image, const QPointF& point, qreal spaceHeight);
+
+// A canvas of its own on one screen of the given size in points, scale 1.
+std::unique_ptr<CaptureView> canvasOnScreen(FakePlatform& fake, qreal width, qreal height);
 
 // Each channel within `tolerance` of the expected one.
 ::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance = 1);

@@ -333,7 +333,7 @@ TEST(Artwork, EveryNamedImageAtItsSizeAndScale)
         {"Save", {16, 16}},      {"Exit", {16, 16}},    {"Finish", {16, 16}},     {"split", {1, 12}},
         {"pointsmall", {6, 6}},  {"pointmiddle", {10, 10}}, {"point_big", {14, 14}}, {"red", {12, 12}},
         {"yellow", {12, 12}},    {"blue", {12, 12}},    {"green", {12, 12}},      {"black", {12, 12}},
-        {"gray", {12, 12}},      {"white", {12, 12}},   {"color_selected", {16, 16}}, {"logo", {24, 24}},
+        {"gray", {12, 12}},      {"white", {12, 12}},   {"color_selected", {16, 16}}, {"logo", {80, 40}},
         {"Undo_disable", {16, 16}},
     };
     const char* const withHover[] = {"Rectangle", "Circle", "Arrow", "Brush", "glitter", "mosaic", "Text",

@@ -21,9 +21,7 @@ protected:
     void SetUp() override
     {
         PlatformTest::SetUp();
-        fake.screenList = {ScreenInfo{QRectF(0, 0, W, H), 1.0}};
-        view = std::make_unique<CaptureView>(QRectF());
-        view->setScreenRect(QRectF(0, 0, W, H));
+        view = canvasOnScreen(fake, W, H);
     }
     // A grab at the scale, with the region chosen.
     void grab(qreal scale, const QRectF& region = kRegion)

@@ -136,12 +136,22 @@ TEST_F(CaptureRoadTest, AutomaticModesFinishAtOnceWithoutShowing)
         // The region's top-left pixel is the screenshot's pixel at (x, y).
         const QPoint origin(int(c.region.x()), int(900 - c.region.y() - c.region.height()));
         EXPECT_TRUE(near(pasted.pixelColor(5, 5), fake.screenImage.pixelColor(origin + QPoint(5, 5)), 12));
-        EXPECT_EQ(g_strCaptureContent, fake.clipboardWrites[0].toBase64());
+        // Only a server's result carries the picture as base64.
+        EXPECT_TRUE(g_strCaptureContent.isEmpty());
         QFile f(dir.path(QStringLiteral("r.json")));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QJsonObject result = QJsonDocument::fromJson(f.readAll()).object();
         EXPECT_EQ(result.value("y").toInt(), c.flag == 1 ? 20 : 0);
     }
+
+    // A server's result: the clipboard's bytes, as base64.
+    g_bServerMode = true;
+    fake.clipboardWrites.clear();
+    window->setCaptureParam(Request{{"AutoCaptureFlag", 2}});
+    window->doCapture();
+    ASSERT_EQ(fake.clipboardWrites.size(), 1);
+    EXPECT_EQ(g_dicCaptureResult.value("Content").toString().toLatin1(), fake.clipboardWrites[0].toBase64());
+    g_bServerMode = false;
 }
 
 TEST_F(CaptureRoadTest, RequestRectanglesOffTheScreenOrImpossible)

@@ -23,8 +23,25 @@ namespace {
 
 class LaunchTest : public PlatformTest {
 protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        // The preparation panel a launch shows is this test's own.
+        m_panel = PrepareWindow::create();
+        PrepareWindow::setSharedInstance(m_panel.get());
+        m_panel->hide();
+    }
+    void TearDown() override
+    {
+        PrepareWindow::setSharedInstance(nullptr);
+        m_panel.reset();
+        PlatformTest::TearDown();
+    }
     AppDelegate delegate;
     TempDir dir;
+
+private:
+    std::unique_ptr<PrepareWindow> m_panel;
 };
 
 struct LaunchCase {

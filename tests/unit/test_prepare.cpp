@@ -29,16 +29,25 @@ public:
     {
         EditorTest::SetUp();
         g_nResultType = 0;
-        static bool first = true;
-        panel = PrepareWindow::shareInstance();
-        if (first) {
-            first = false;
-            keyAtFirstShowing = panel->isVisible() && fake.activations == QList<const QWidget*>{panel}
-                && fake.statusLevelWindows == QList<const QWidget*>{panel};
-        }
+        // A panel of this test's own, made as the program's first showing
+        // makes it, built from the default texts.
+        fake.activations.clear();
+        fake.statusLevelWindows.clear();
+        m_panel = PrepareWindow::create();
+        panel = m_panel.get();
+        PrepareWindow::setSharedInstance(panel);
+        keyAtFirstShowing = panel->isVisible() && fake.activations == QList<const QWidget*>{panel}
+            && fake.statusLevelWindows == QList<const QWidget*>{panel};
         panel->hide();
         // Centred on the fake's main screen of 1440 x 900.
         panel->center();
+    }
+
+    void TearDown() override
+    {
+        PrepareWindow::setSharedInstance(nullptr);
+        m_panel.reset();
+        EditorTest::TearDown();
     }
 
     QLabel* line(const char* name) const { return panel->findChild<QLabel*>(QString::fromLatin1(name)); }
@@ -57,8 +66,25 @@ public:
     }
 
     PrepareWindow* panel = nullptr;
-    static inline bool keyAtFirstShowing = false;
+    bool keyAtFirstShowing = false;
+
+private:
+    std::unique_ptr<PrepareWindow> m_panel;
 };
+
+namespace {
+
+// The Chinese and English default of a text of the panel, from the one table.
+const DefaultText& defaultOf(const QString* value)
+{
+    for (const DefaultText& t : defaultTexts())
+        if (t.value == value)
+            return t;
+    ADD_FAILURE() << "no default text";
+    return defaultTexts().front();
+}
+
+} // namespace
 
 TEST_F(PrepareTest, ElementsAtTheirFramesWithTheirTexts)
 {
@@ -80,9 +106,9 @@ TEST_F(PrepareTest, ElementsAtTheirFramesWithTheirTexts)
     }
 
     // Taken when the panel was built: the default (Chinese) texts.
-    EXPECT_EQ(panel->okButton->text(), QStringLiteral("开始截图"));
-    EXPECT_EQ(panel->infoShow->text(), QStringLiteral("请先调整窗口将需要截图的区域显示出来，"));
-    EXPECT_EQ(line("hint2")->text(), QStringLiteral("再点击截图按钮开始截图..."));
+    EXPECT_EQ(panel->okButton->text(), defaultOf(&g_strPrepareStart).chinese);
+    EXPECT_EQ(panel->infoShow->text(), defaultOf(&g_strPrepareHint1).chinese);
+    EXPECT_EQ(line("hint2")->text(), defaultOf(&g_strPrepareHint2).chinese);
     EXPECT_EQ(panel->titleShow->text(), g_strPrepareTitle);
 
     struct Look { QWidget* element; int pixels; QColor colour; };
@@ -105,10 +131,10 @@ TEST_F(PrepareTest, ElementsAtTheirFramesWithTheirTexts)
 TEST_F(PrepareTest, ALaterRequestDoesNotChangeTheBuiltTexts)
 {
     window->setCaptureParam(Request{{QStringLiteral("Ex"), 1}});
-    ASSERT_EQ(g_strPrepareStart, QStringLiteral("Start Capture"));
+    ASSERT_EQ(g_strPrepareStart, defaultOf(&g_strPrepareStart).english);
     panel->showPrepare();
-    EXPECT_EQ(panel->okButton->text(), QStringLiteral("开始截图"));
-    EXPECT_EQ(panel->infoShow->text(), QStringLiteral("请先调整窗口将需要截图的区域显示出来，"));
+    EXPECT_EQ(panel->okButton->text(), defaultOf(&g_strPrepareStart).chinese);
+    EXPECT_EQ(panel->infoShow->text(), defaultOf(&g_strPrepareHint1).chinese);
     // Only the title line is set at each showing.
     EXPECT_EQ(panel->titleShow->text(), QStringLiteral("OrskelCapture"));
 }
@@ -306,6 +332,12 @@ TEST_F(PrepareTest, OneInstanceMadeKeyAtItsFirstShowing)
 {
     EXPECT_EQ(PrepareWindow::shareInstance(), panel);
     EXPECT_TRUE(keyAtFirstShowing);
+    // Later showings bring it to the front without the keyboard.
+    fake.activations.clear();
+    panel->showPrepare();
+    panel->hide();
+    panel->showPrepare();
+    EXPECT_TRUE(fake.activations.isEmpty());
     EXPECT_TRUE(panel->canBecomeKeyWindow());
     EXPECT_TRUE(panel->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(panel->windowFlags() & Qt::WindowStaysOnTopHint);

@@ -3,12 +3,14 @@
 // pixels each shape type paints, at scale 1 and 2.
 #include "EditorFixture.h"
 
+#include "canvas/EditorConstants.h"
 #include "canvas/ShapeGeometry.h"
 #include "canvas/ShapeOutline.h"
 #include "editor/MosaicImage.h"
 #include "platform/Geometry.h"
 
 #include <cfloat>
+#include <functional>
 #include <cmath>
 
 namespace zc::test {
@@ -105,9 +107,7 @@ protected:
     void SetUp() override
     {
         PlatformTest::SetUp();
-        fake.screenList = {ScreenInfo{QRectF(0, 0, W, H), 1.0}};
-        view = std::make_unique<CaptureView>(QRectF());
-        view->setScreenRect(QRectF(0, 0, W, H));
+        view = canvasOnScreen(fake, W, H);
         view->reset();
     }
 
@@ -558,6 +558,234 @@ TEST_F(BakeTest, ShapesArePaintedAtTheScreensFullResolution)
     // Undo bakes again without it.
     window->onUndo();
     EXPECT_EQ(view->currentImage.pixelColor(199, row), screen.pixelColor(199, row));
+}
+
+
+// A scribble of n points that crosses itself many times.
+std::vector<QPointF> scribble(int n, const QPointF& centre, qreal radius)
+{
+    std::vector<QPointF> points;
+    for (int k = 0; k < n; ++k) {
+        const qreal t = k * 0.21;
+        points.emplace_back(centre.x() + radius * std::sin(t * 3.1) * std::cos(t * 0.7),
+                            centre.y() + radius * std::cos(t * 2.3));
+    }
+    return points;
+}
+
+class LiveTest : public EditorTest {
+protected:
+    void grab(qreal scale)
+    {
+        fake.screenList = {ScreenInfo{QRectF(0, 0, 400, 300), scale}};
+        view->setScreenRect(QRectF(0, 0, 400, 300));
+        view->reset();
+        freeze(*view, patternImage(int(400 * scale), int(300 * scale), scale));
+        view->mosaicImage = generateMosaic(view->originImage, 400, 300, 4);
+        view->mosaicColor = QBrush(view->mosaicImage);
+        view->setDrawImageRect(QRectF(20, 20, 360, 260));
+        view->captureState = kStateBrush;
+        window->generateCurrentImage(false);
+    }
+    // The drag events of a freehand stroke.
+    void drag(int type, const std::vector<QPointF>& points)
+    {
+        view->addBrushPoint(points.front()); // the press, while nothing is in progress
+        for (const QPointF& p : points) {
+            view->currShape.m_eType = type;
+            view->addBrushPoint(p);
+        }
+    }
+    void bigPen(const QColor& colour)
+    {
+        view->currShape.m_penSize = kPenBig;
+        view->currShape.m_penColor = colour;
+    }
+    void release()
+    {
+        view->addNewShape();
+        window->generateCurrentImage(false);
+    }
+    // The working image painted whole again: two undos in a row repaint
+    // it from the screenshot (the first only puts back what lay beneath).
+    QImage regenerated()
+    {
+        for (int i = 0; i < 2; ++i) {
+            view->currShape.m_eType = kShapeRectangle;
+            view->currShape.m_rect = QRectF(1, 1, 2, 2);
+            release();
+        }
+        window->onUndo();
+        window->onUndo();
+        return view->currentImage;
+    }
+};
+
+TEST_F(LiveTest, StrokeDrawnLiveIsTheStrokeCommittedAndRepainted)
+{
+    for (qreal scale : {1.0, 2.0}) {
+        for (int type : {kShapeBrush, kShapeHighlighter, kShapeMosaic}) {
+            SCOPED_TRACE(QString::asprintf("scale %g, type %d", scale, type).toStdString());
+            grab(scale);
+            view->currShape.m_penSize = kPenBig;
+            view->currShape.m_penColor = QColor(0, 90, 255);
+            // Something committed beneath it first.
+            view->currShape.m_eType = kShapeEllipse;
+            view->currShape.m_rect = QRectF(120, 90, 160, 120);
+            render(*view, scale);
+            release();
+
+            const std::vector<QPointF> points = scribble(300, {200, 150}, 90);
+            drag(type, points);
+            const QImage frame = render(*view, scale);
+            release();
+            const QImage committed = view->currentImage;
+            // The frame showed what the working image now holds.
+            for (const QPointF& p : points)
+                EXPECT_EQ(pixelAt(frame, p, 300), pixelAt(committed, p, 300));
+            // And painting it whole again gives the same pixels.
+            EXPECT_TRUE(regenerated() == committed);
+        }
+    }
+}
+
+TEST_F(LiveTest, StrokeDrawnPastTheRegionShowsThereUntilReleased)
+{
+    grab(1);
+    bigPen(QColor(255, 0, 0));
+    std::vector<QPointF> points;
+    for (int k = 0; k < 100; ++k)
+        points.emplace_back(200 + k * 1.9, 150 + (k % 2)); // on past x = 380
+    drag(kShapeBrush, points);
+    const QPointF outside(384.5, 150.5), inside(300.5, 150.5);
+    QImage frame = render(*view, 1);
+    EXPECT_EQ(pixelAt(frame, outside, 300), QColor(255, 0, 0)) << "over the dimmed screen";
+    EXPECT_EQ(pixelAt(frame, inside, 300), QColor(255, 0, 0));
+    EXPECT_EQ(pixelAt(frame, {384.5, 170.5}, 300), pixelAt(view->darkImage, {384.5, 170.5}, 300));
+    // Only the outside dimmed: the strips cover it.
+    view->backDrawType = 0;
+    frame = render(*view, 1);
+    EXPECT_EQ(pixelAt(frame, outside, 300), pixelAt(view->darkImage, outside, 300));
+    EXPECT_EQ(pixelAt(frame, inside, 300), QColor(255, 0, 0));
+    view->backDrawType = 1;
+    // Committed, it lives in the working image, which shows only inside.
+    release();
+    frame = render(*view, 1);
+    EXPECT_EQ(pixelAt(frame, outside, 300), pixelAt(view->darkImage, outside, 300));
+    EXPECT_EQ(pixelAt(frame, inside, 300), QColor(255, 0, 0));
+}
+
+TEST_F(LiveTest, UndoOfTheLastShapeBringsBackWhatLayBeneathIt)
+{
+    for (qreal scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        grab(scale);
+        bigPen(QColor(200, 30, 90));
+        view->currShape.m_eType = kShapeEllipse;
+        view->currShape.m_rect = QRectF(60, 60, 200, 150);
+        render(*view, scale);
+        release();
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(30);
+        const auto shapes = std::vector<std::function<void()>>{
+            [&] {
+                view->currShape.m_eType = kShapeRectangle;
+                view->currShape.m_rect = QRectF(100, 100, 150, 80);
+            },
+            [&] {
+                view->currShape.m_eType = kShapeArrow;
+                view->currShape.m_startPoint = QPointF(50, 250);
+                view->currShape.m_endPoint = QPointF(350, 40);
+            },
+            [&] { drag(kShapeBrush, scribble(40, {200, 150}, 80)); },      // painted whole at the bake
+            [&] { drag(kShapeHighlighter, scribble(300, {200, 150}, 100)); }, // handed over from the live stroke
+            [&] { drag(kShapeMosaic, scribble(90, {150, 150}, 100)); },
+            [&] {
+                view->currShape.m_eType = kShapeText;
+                view->currShape.m_textString = {QStringLiteral("Wide text\n你好 jjj ÅÉ"), font, QColor(0, 0, 0)};
+                view->currShape.m_rect = QRectF(30, 100, kUnboundedTextWidth, 40);
+            },
+        };
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            SCOPED_TRACE(i);
+            const QImage before = view->currentImage.copy();
+            shapes[i]();
+            render(*view, scale);
+            release();
+            EXPECT_FALSE(view->currentImage == before);
+            window->onUndo();
+            EXPECT_TRUE(view->currentImage == before);
+            EXPECT_TRUE(regenerated() == before) << "as a whole repaint";
+        }
+    }
+}
+
+TEST_F(LiveTest, LongHighlighterIsNoDarkerWhereItCrossesItself)
+{
+    grab(1);
+    bigPen(QColor(255, 255, 0));
+    // Back and forth over the same line, 200 points.
+    std::vector<QPointF> points;
+    for (int k = 0; k < 200; ++k)
+        points.emplace_back(k % 2 ? 300.0 : 100.0, 150.0 + (k % 5) * 0.001);
+    for (bool live : {true, false}) {
+        SCOPED_TRACE(live);
+        view->reset();
+        window->generateCurrentImage(false);
+        drag(kShapeHighlighter, points);
+        if (live) {
+            const QImage frame = render(*view, 1);
+            EXPECT_TRUE(near(pixelAt(frame, {200.5, 150.5}, 300),
+                             blend(QColor::fromRgbF(1, 1, 0, 0.5), pixelAt(view->originImage, {200.5, 150.5}, 300))));
+        } else {
+            release();
+            const QImage whole = regenerated();
+            EXPECT_TRUE(near(pixelAt(whole, {200.5, 150.5}, 300),
+                             blend(QColor::fromRgbF(1, 1, 0, 0.5), pixelAt(view->originImage, {200.5, 150.5}, 300))));
+        }
+    }
+}
+
+TEST_F(LiveTest, ShapesBakedOneByOneEqualTheWholeRepaint)
+{
+    for (qreal scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        grab(scale);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(18);
+        for (int i = 0; i < 8; ++i) {
+            DrawShape& cur = view->currShape;
+            cur.m_penSize = i % 2 ? kPenSmall : kPenBig;
+            cur.m_penColor = QColor::fromHsv(i * 40, 255, 220);
+            const QPointF at(60 + i * 35, 60 + i * 20);
+            switch (i % 5) {
+            case 0:
+                cur.m_eType = kShapeRectangle;
+                cur.m_rect = QRectF(at, QSizeF(80, 50));
+                break;
+            case 1:
+                cur.m_eType = kShapeArrow;
+                cur.m_startPoint = at;
+                cur.m_endPoint = at + QPointF(90, 40);
+                break;
+            case 2:
+                drag(kShapeMosaic, scribble(80, at + QPointF(40, 30), 40));
+                break;
+            case 3:
+                drag(kShapeHighlighter, scribble(20, at, 30));
+                break;
+            default:
+                cur.m_eType = kShapeText;
+                cur.m_textString = {QStringLiteral("Text %1\n你好").arg(i), font, cur.m_penColor};
+                cur.m_rect = QRectF(at.x(), at.y(), kUnboundedTextWidth, 40);
+                break;
+            }
+            render(*view, scale); // the frames that build the current paths
+            release();
+        }
+        const QImage oneByOne = view->currentImage;
+        EXPECT_TRUE(regenerated() == oneByOne);
+    }
 }
 
 } // namespace

@@ -235,8 +235,13 @@ TEST_F(TextEntryTest, ChoosingAnotherToolCommitsTheTextTheTextToolDoesNot)
     window->onText();
     EXPECT_FALSE(box->isHidden());
     EXPECT_EQ(view->getShapesCount(), 0);
+    window->activateWindow();
+    QCoreApplication::processEvents();
+    box->setFocus();
+    ASSERT_TRUE(box->hasFocus());
     window->onRect();
     EXPECT_TRUE(box->isHidden());
+    EXPECT_TRUE(window->hasFocus()) << "the window's keys work again";
     ASSERT_EQ(view->getShapesCount(), 1);
     EXPECT_EQ(view->arrayShapes[0].m_textString.string, QStringLiteral("kept"));
     EXPECT_EQ(view->captureState, kStateRectangle);

@@ -127,7 +127,8 @@ TEST_F(CaptureAsksThePlatform, levelledOnceActivatedOnlyWhenShownAndNoWindowName
     EXPECT_THROW(window->doCapture(), ProcessExit) << fake.logLines.join(u'\n').toStdString();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(fake.activations.size(), 2);
-    EXPECT_EQ(fake.windowListDetails, QList<WindowDetail>(3, WindowDetail::LayerAndBounds));
+    // Windows are proposed only in a shown capture: the automatic one asks for none.
+    EXPECT_EQ(fake.windowListDetails, QList<WindowDetail>(2, WindowDetail::LayerAndBounds));
 
     // The permission test needs to know only whether the windows can be read.
     fake.windowListDetails.clear();

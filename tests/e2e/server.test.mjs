@@ -5,10 +5,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
 import { spawn, execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  startX, stopX, sampleWindows, xdotool, waitFor, withTimeout, sleep, tempDir, alive, CAPTURE,
+  startX, stopX, sampleWindows, xdotool, waitFor, withTimeout, sleep, tempDir, servingChildren, CAPTURE,
 } from './lib.mjs';
 import { decodeImage, pixel, isNear } from './pixels.mjs';
 import {
@@ -288,18 +288,6 @@ test('command server', async (t) => {
     await stopX(x);
   }
 });
-
-// Clipboard-serving children of ours on a display, found by their internal
-// argument.
-function servingChildren(x) {
-  return readdirSync('/proc').filter((d) => /^\d+$/.test(d)).filter((d) => {
-    try {
-      return readFileSync(`/proc/${d}/cmdline`, 'latin1').split('\0').includes('--zc-serve-clipboard')
-        && readFileSync(`/proc/${d}/environ`, 'latin1').split('\0').includes(`DISPLAY=${x.display}`)
-        && alive(Number(d));
-    } catch { return false; }
-  }).map(Number);
-}
 
 const paste = (x, target) => execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-o'],
   { env: x.env, timeout: 20000, maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'pipe'] });

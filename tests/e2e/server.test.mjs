@@ -123,7 +123,8 @@ test('command server', async (t) => {
       await waitFor(() => s.stderr.includes(`start position: {200, ${SCREEN.height - 200}}`), 10000, 'the click');
       xdotool(x, 'key', 'Return');
       const r = reply(await c.next());
-      assert.deepEqual([r.Type, r.x, r.y, r.Width, r.Height, r.Info], [1, 100, 100, 300, 200, '{"btnname":"finish"}']);
+      assert.deepEqual([r.Type, r.x, r.y, r.Width, r.Height, r.Info], [1, 100, 100, 300, 200, '{"btnname":"finish"}'],
+        `the server's last lines:\n${s.stderr.slice(-2000)}`);
       assert.ok(Buffer.from(r.Content, 'base64').subarray(0, 2).equals(Buffer.from([0xff, 0xd8])));
       await captureHidden(x, s);
       await c.close();
@@ -144,7 +145,7 @@ test('command server', async (t) => {
           xdotool(x, 'key', 'Escape');
           const r = reply(await c.next());
           assert.deepEqual([r.Type, r.Content, r.Info], [2, '', '{"btnname":""}']);
-          // The log comes on its own pipe and may trail the reply.
+          // The log line and the reply come on different pipes: either may be read first.
           if (logLine) await waitFor(() => s.stderr.includes(logLine), 10000, `the log line "${logLine}"`);
           await captureHidden(x, s);
           await c.close();

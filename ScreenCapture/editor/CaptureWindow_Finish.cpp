@@ -5,6 +5,7 @@
 
 #include "canvas/EditorConstants.h"
 #include "editor/NSCostomSavePanel.h"
+#include "platform/Base64.h"
 #include "platform/DateFormat.h"
 #include "platform/Files.h"
 #include "platform/Geometry.h"
@@ -119,7 +120,7 @@ void CaptureWindow::onRealOK()
     }
     // The base64 content goes only into a server's result.
     if (g_bServerMode)
-        g_strCaptureContent = jpeg.toBase64();
+        g_strCaptureContent = toBase64(jpeg);
     platform().clipboard->clearContents();
     platform().clipboard->writeImage(jpeg);
     stopTimer();
@@ -165,7 +166,7 @@ void CaptureWindow::onSave()
     }
     panel->beginWithCompletionHandler([this, panel, jpeg](int result, QString path) {
         if (result == 1) {
-            g_strCaptureContent = jpeg.toBase64();
+            g_strCaptureContent = toBase64(jpeg);
             platform().clipboard->clearContents();
             platform().clipboard->writeImage(jpeg);
             path += QStringLiteral(".png");

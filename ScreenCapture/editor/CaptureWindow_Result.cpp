@@ -11,6 +11,8 @@
 
 #include <QJsonDocument>
 
+#include <utility>
+
 namespace zc {
 
 void CaptureWindow::NoticeCaptureResult(int code)
@@ -35,10 +37,10 @@ void CaptureWindow::NoticeCaptureResult(int code)
         result[QStringLiteral("command")] = QStringLiteral("CaptureCommand");
         result[QStringLiteral("LocalPath")] = QString();
         result[QStringLiteral("Ver")] = QStringLiteral("1.0.0.2");
-        result[QStringLiteral("Content")] = QString::fromLatin1(g_strCaptureContent);
-        g_strCaptureContent = QByteArray();
+        const QByteArray content = std::exchange(g_strCaptureContent, QByteArray());
+        result[QStringLiteral("Content")] = QString::fromLatin1(content);
         if (ServerResultSink* sink = serverResultSink())
-            sink->resultReady(code, result);
+            sink->resultReadyWithContent(code, result, content);
         return;
     }
 

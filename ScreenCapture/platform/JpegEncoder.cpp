@@ -184,9 +184,9 @@ QByteArray encodeJpeg(const QImage& source, int quality, int strips, QString* er
         return failed(error, "image too tall for JPEG");
     const int mcuRows = (image.height() + kMcuRows - 1) / kMcuRows;
     if (strips <= 0) {
-        // A strip of fewer than a quarter megapixel isn't worth a thread.
+        // A strip of fewer than an eighth of a megapixel isn't worth a thread.
         const long pixels = long(image.width()) * image.height();
-        strips = int(std::clamp<long>(pixels / (1 << 18), 1, std::max(1u, std::thread::hardware_concurrency())));
+        strips = int(std::clamp<long>(pixels / (1 << 17), 1, std::max(1u, std::thread::hardware_concurrency())));
     }
     strips = std::clamp(strips, 1, mcuRows);
     if (strips == 1)

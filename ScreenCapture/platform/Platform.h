@@ -137,6 +137,10 @@ public:
     // Gets ready for a write that is likely to follow, so that the write
     // itself is quick; optional.
     virtual void prepare() {}
+    // While on, this process outlives its captures and may serve the
+    // clipboard itself; turned off, whatever it still serves is handed on
+    // so that it stays after the process. Optional.
+    virtual void serveInProcess(bool on) { (void)on; }
 };
 
 // The stacking and keyboard side of our own top-level windows.

@@ -49,9 +49,27 @@ X11Clipboard::~X11Clipboard()
     dropPrepared();
 }
 
+void X11Clipboard::serveInProcess(bool on)
+{
+    if (on) {
+        dropPrepared();
+        if (!m_thread)
+            m_thread = std::make_unique<ClipboardThread>();
+        return;
+    }
+    if (!m_thread)
+        return;
+    // The child owns the clipboard before the thread lets it go: no moment
+    // without the image.
+    const QByteArray last = m_thread->servedData();
+    std::unique_ptr<ClipboardThread> thread = std::move(m_thread);
+    if (!last.isEmpty())
+        writeImage(last);
+}
+
 void X11Clipboard::prepare()
 {
-    if (m_preparedSocket >= 0)
+    if (m_preparedSocket >= 0 || m_thread)
         return;
     // A child forked at the start of the run is ready by now; its first
     // process ended long ago, and is reaped here.
@@ -130,6 +148,11 @@ bool X11Clipboard::writeImage(const QByteArray& jpegData)
     m_servingPid = 0;
     if (jpegData.isEmpty())
         return false;
+    if (m_thread) {
+        const bool owned = m_thread->offer(jpegData);
+        m_servingPid = owned ? qint64(getpid()) : 0;
+        return owned;
+    }
     const qint64 deadline = nowMs() + HandOverMs;
     prepare();
     if (m_preparedSocket < 0)

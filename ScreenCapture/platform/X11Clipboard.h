@@ -7,6 +7,8 @@
 #include "platform/Platform.h"
 #include "platform/X11ClipboardServer.h"
 
+#include <memory>
+
 namespace zc {
 
 class X11Clipboard : public Clipboard {
@@ -26,6 +28,11 @@ public:
     // when this process does.
     void prepare() override;
 
+    // In the server mode the process itself owns the clipboard (a thread
+    // with its own connection); at its end the last image goes to a
+    // serving child, as in the one-shot mode.
+    void serveInProcess(bool on) override;
+
     // The process serving the last image written, 0 when none.
     qint64 servingPid() const { return m_servingPid; }
 
@@ -34,6 +41,7 @@ private:
 
     qint64 m_servingPid = 0;
     int m_preparedSocket = -1; // our end of a prepared child's channel
+    std::unique_ptr<ClipboardThread> m_thread;
 };
 
 } // namespace zc

@@ -10,10 +10,16 @@
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -37,12 +43,14 @@ public:
     bool setUp()
     {
         const char* names[] = {"CLIPBOARD", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "TARGETS", "MULTIPLE",
-                               "TIMESTAMP", "INCR", "ATOM_PAIR", "image/jpeg", "image/png", "_ZC_CLIPBOARD_SAVE"};
+                               "TIMESTAMP", "INCR", "ATOM_PAIR", "image/jpeg", "image/png", "_ZC_CLIPBOARD_SAVE",
+                               "_ZC_CLIPBOARD_TIME"};
         xcb_intern_atom_cookie_t cookies[std::size(names)];
         for (size_t i = 0; i < std::size(names); ++i)
             cookies[i] = xcb_intern_atom(m_c, 0, uint16_t(strlen(names[i])), names[i]);
         xcb_atom_t* out[] = {&m_clipboard, &m_manager, &m_saveTargets, &m_targets, &m_multiple,
-                             &m_timestamp, &m_incr, &m_atomPair, &m_jpegType, &m_pngType, &m_saveProperty};
+                             &m_timestamp, &m_incr, &m_atomPair, &m_jpegType, &m_pngType, &m_saveProperty,
+                             &m_timeProperty};
         for (size_t i = 0; i < std::size(names); ++i) {
             xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(m_c, cookies[i], nullptr);
             if (!r)
@@ -63,7 +71,71 @@ public:
         return true;
     }
 
-    void setData(QByteArray jpeg) { m_jpeg = std::move(jpeg); }
+    void setData(QByteArray jpeg)
+    {
+        m_jpeg = std::move(jpeg);
+        m_png.clear();
+        m_pngMade = false;
+    }
+    const QByteArray& data() const { return m_jpeg; }
+
+    // Owning without waiting: the server time comes with the event of a
+    // property change on our window, which finishOwning takes.
+    void startOwning()
+    {
+        xcb_change_property(m_c, XCB_PROP_MODE_APPEND, m_window, m_timeProperty, XCB_ATOM_ATOM, 32, 0, nullptr);
+        xcb_flush(m_c);
+    }
+
+    // The time of a property change that startOwning asked for, or
+    // XCB_CURRENT_TIME for any other event.
+    xcb_timestamp_t owningTime(const xcb_generic_event_t* ev) const
+    {
+        if ((ev->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+            return XCB_CURRENT_TIME;
+        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(ev);
+        return p->window == m_window && p->atom == m_timeProperty && p->state == XCB_PROPERTY_NEW_VALUE
+            ? p->time
+            : XCB_CURRENT_TIME;
+    }
+
+    bool finishOwning(xcb_timestamp_t time)
+    {
+        m_ownTime = time;
+        xcb_set_selection_owner(m_c, m_window, m_clipboard, m_ownTime);
+        m_owner = ownsClipboard();
+        m_done = false;
+        return m_owner;
+    }
+
+    bool ownsClipboard()
+    {
+        xcb_get_selection_owner_reply_t* owner =
+            xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, m_clipboard), nullptr);
+        const bool owned = owner && owner->owner == m_window;
+        free(owner);
+        return owned;
+    }
+
+    // One round of events and stalled transfers; false once the X server
+    // has gone.
+    template <typename Each>
+    bool handleEvents(Each each)
+    {
+        while (xcb_generic_event_t* ev = xcb_poll_for_event(m_c)) {
+            each(ev);
+            handle(ev);
+            free(ev);
+        }
+        if (xcb_connection_has_error(m_c))
+            return false;
+        dropStalledTransfers();
+        xcb_flush(m_c);
+        return true;
+    }
+
+    bool transferring() const { return !m_transfers.empty(); }
+    bool owns() const { return m_owner; }
 
     // Owns CLIPBOARD; false when the server refused.
     bool own()
@@ -347,7 +419,8 @@ private:
     bool m_done = false; // lost CLIPBOARD or handed it over: end when idle
     std::vector<Transfer> m_transfers;
     xcb_atom_t m_clipboard = 0, m_manager = 0, m_saveTargets = 0, m_targets = 0, m_multiple = 0,
-               m_timestamp = 0, m_incr = 0, m_atomPair = 0, m_jpegType = 0, m_pngType = 0, m_saveProperty = 0;
+               m_timestamp = 0, m_incr = 0, m_atomPair = 0, m_jpegType = 0, m_pngType = 0, m_saveProperty = 0,
+               m_timeProperty = 0;
 };
 
 void answerWriter(int fd, const std::string& text)
@@ -356,6 +429,129 @@ void answerWriter(int fd, const std::string& text)
 }
 
 } // namespace
+
+struct ClipboardThread::Impl {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<QByteArray> offered; // waiting for the thread
+    int answer = 0;                    // of the last offer: 1 owned, -1 not
+    bool owner = false;                // CLIPBOARD is ours, as the thread saw it last
+    QByteArray data;                   // what the thread serves
+    bool stopping = false;
+    bool dead = false; // no X server, or it went away
+    int wake = -1;     // eventfd
+    std::thread thread;
+
+    void run()
+    {
+        std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(xcb_connect(nullptr, nullptr),
+                                                                                 &xcb_disconnect);
+        xcb_connection_t* c = connection.get();
+        ClipboardServer server(c);
+        if (xcb_connection_has_error(c) || !server.setUp()) {
+            end();
+            return;
+        }
+        const int fd = xcb_get_file_descriptor(c);
+        bool owning = false;
+        for (;;) {
+            const bool alive = server.handleEvents([&](const xcb_generic_event_t* ev) {
+                const xcb_timestamp_t time = owning ? server.owningTime(ev) : XCB_CURRENT_TIME;
+                if (time == XCB_CURRENT_TIME)
+                    return;
+                owning = false;
+                const bool owned = server.finishOwning(time);
+                if (owned)
+                    server.handOverToManager();
+                std::lock_guard<std::mutex> lock(mutex);
+                answer = owned ? 1 : -1;
+                answered.notify_all();
+            });
+            if (!alive) {
+                end();
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                owner = server.owns();
+                if (stopping)
+                    return;
+                if (offered) {
+                    server.setData(std::move(*offered));
+                    offered.reset();
+                    data = server.data();
+                    server.startOwning();
+                    owning = true;
+                }
+            }
+            pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+            if (poll(p, 2, server.transferring() ? 500 : -1) < 0 && errno != EINTR) {
+                end();
+                return;
+            }
+            if (p[1].revents & POLLIN) {
+                uint64_t n;
+                [[maybe_unused]] const ssize_t r = read(wake, &n, sizeof n);
+            }
+        }
+    }
+
+    void end()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        dead = true;
+        answer = -1;
+        answered.notify_all();
+    }
+
+    void poke()
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t r = write(wake, &one, sizeof one);
+    }
+};
+
+ClipboardThread::ClipboardThread() : d(std::make_unique<Impl>())
+{
+    d->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (d->wake < 0) {
+        d->dead = true;
+        return;
+    }
+    d->thread = std::thread([this] { d->run(); });
+}
+
+ClipboardThread::~ClipboardThread()
+{
+    if (d->thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            d->stopping = true;
+        }
+        d->poke();
+        d->thread.join();
+    }
+    if (d->wake >= 0)
+        close(d->wake);
+}
+
+bool ClipboardThread::offer(const QByteArray& jpeg)
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    if (d->dead)
+        return false;
+    d->offered = jpeg;
+    d->answer = 0;
+    d->poke();
+    const bool answered = d->answered.wait_for(lock, std::chrono::milliseconds(HandOverMs), [this] { return d->answer != 0; });
+    return answered && d->answer > 0;
+}
+
+QByteArray ClipboardThread::servedData()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->dead || !d->owner ? QByteArray() : d->data;
+}
 
 int serveClipboardMain()
 {

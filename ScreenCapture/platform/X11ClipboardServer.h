@@ -4,6 +4,10 @@
 // owns CLIPBOARD until another client takes it, and hands the image to a
 // clipboard manager where one runs.
 
+#include <QByteArray>
+
+#include <memory>
+
 namespace zc {
 
 // The internal first argument of the serving child. Every program that uses
@@ -14,5 +18,27 @@ inline constexpr char ServeClipboardArgument[] = "--zc-serve-clipboard";
 // The serving child: reads the JPEG data from descriptor 3, owns CLIPBOARD
 // and offers it as image/jpeg and image/png. Returns the exit status.
 int serveClipboardMain();
+
+// The same serving from a thread of this process, on an X connection of its
+// own, for a process that outlives its captures: no child to start at each
+// one. The image stays on the clipboard only as long as the process runs.
+class ClipboardThread {
+public:
+    ClipboardThread();
+    ~ClipboardThread();
+    ClipboardThread(const ClipboardThread&) = delete;
+    ClipboardThread& operator=(const ClipboardThread&) = delete;
+
+    // Owns CLIPBOARD with this image; false when it could not within the
+    // writer's bound.
+    bool offer(const QByteArray& jpeg);
+    // The image last offered while it is still ours on the clipboard;
+    // empty when another client has taken it, or the X server went away.
+    QByteArray servedData();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 } // namespace zc

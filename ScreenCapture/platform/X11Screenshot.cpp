@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <list>
+#include <mutex>
 
 namespace zc {
 
@@ -43,31 +45,134 @@ QImage grabPlain(xcb_connection_t* c, int x, int y, int w, int h)
     return img;
 }
 
-// The pixels stay in the shared segment; the image frees it when its last
-// copy goes.
+// Shared segments kept from one grab to the next: a process that grabs the
+// screen again and again (the server mode, a re-grab on another screen)
+// would otherwise make, attach, fault in and free megabytes each time. A
+// segment is lent to one grab's image and is free again once that image's
+// last copy has gone; the previous grab's image usually lives on through
+// the next grab, so two are kept.
+class Segments {
+public:
+    struct Segment {
+        xcb_connection_t* c;
+        xcb_shm_seg_t seg;
+        void* mem;
+        size_t size;
+        bool lent;
+    };
+
+    // A free segment of at least `size` bytes, attached on the server's
+    // side; null when none can be made.
+    Segment* lend(xcb_connection_t* c, size_t size)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Segment* best = nullptr;
+        for (Segment& s : m_segments)
+            if (!s.lent && s.c == c && s.size >= size && (!best || s.size < best->size))
+                best = &s;
+        if (!best) {
+            trim(kKept - 1);
+            best = make(c, size);
+            if (!best)
+                return nullptr;
+        }
+        best->lent = true;
+        trim(kKept);
+        return best;
+    }
+
+    // The image holding the segment's pixels has gone. No request to the X
+    // server here: this may run as the process ends.
+    void giveBack(void* mem)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (Segment& s : m_segments)
+            if (s.mem == mem)
+                s.lent = false;
+    }
+
+    // A segment the X server could not fill is dropped.
+    void drop(Segment* segment)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_segments.begin(); it != m_segments.end(); ++it)
+            if (&*it == segment) {
+                destroy(*it);
+                m_segments.erase(it);
+                return;
+            }
+    }
+
+private:
+    static constexpr size_t kKept = 2;
+
+    Segment* make(xcb_connection_t* c, size_t size)
+    {
+        const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (id < 0)
+            return nullptr;
+        void* mem = shmat(id, nullptr, 0);
+        if (mem == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return nullptr;
+        }
+        const xcb_shm_seg_t seg = xcb_generate_id(c);
+        xcb_shm_attach(c, seg, id, 0);
+        // The server attaches by id: it must have done so before the id is
+        // removed (freed once both sides detach).
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        shmctl(id, IPC_RMID, nullptr);
+        m_segments.push_back(Segment{c, seg, mem, size, false});
+        return &m_segments.back();
+    }
+
+    void destroy(const Segment& s)
+    {
+        xcb_shm_detach(s.c, s.seg);
+        xcb_flush(s.c);
+        shmdt(s.mem);
+    }
+
+    // Free segments beyond `keep` in all are detached and freed.
+    void trim(size_t keep)
+    {
+        for (auto it = m_segments.begin(); it != m_segments.end() && m_segments.size() > keep;) {
+            if (it->lent) {
+                ++it;
+                continue;
+            }
+            destroy(*it);
+            it = m_segments.erase(it);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::list<Segment> m_segments; // stable addresses
+};
+
+Segments& segments()
+{
+    static Segments* s = new Segments; // lives until the process ends
+    return *s;
+}
+
+// The pixels stay in the shared segment; it is free for another grab once
+// the image's last copy goes.
 QImage grabShm(xcb_connection_t* c, int x, int y, int w, int h)
 {
     const size_t size = size_t(w) * size_t(h) * 4;
-    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (id < 0)
+    Segments::Segment* s = segments().lend(c, size);
+    if (!s)
         return grabPlain(c, x, y, w, h);
-    void* mem = shmat(id, nullptr, 0);
-    shmctl(id, IPC_RMID, nullptr); // freed once both sides detach
-    if (mem == reinterpret_cast<void*>(-1))
-        return grabPlain(c, x, y, w, h);
-    const xcb_shm_seg_t seg = xcb_generate_id(c);
-    xcb_shm_attach(c, seg, id, 0);
     xcb_shm_get_image_reply_t* r = xcb_shm_get_image_reply(
-        c, xcb_shm_get_image(c, rootWindow(c), x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg, 0), nullptr);
-    xcb_shm_detach(c, seg);
-    xcb_flush(c);
+        c, xcb_shm_get_image(c, rootWindow(c), x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, s->seg, 0), nullptr);
     if (!r) {
-        shmdt(mem);
+        segments().drop(s);
         return grabPlain(c, x, y, w, h);
     }
     free(r);
-    return QImage(static_cast<uchar*>(mem), w, h, w * 4, QImage::Format_RGB32,
-                  [](void* p) { shmdt(p); }, mem);
+    return QImage(static_cast<uchar*>(s->mem), w, h, w * 4, QImage::Format_RGB32,
+                  [](void* p) { segments().giveBack(p); }, s->mem);
 }
 
 } // namespace

@@ -21,20 +21,32 @@ QString s_https_port = QStringLiteral("30102");
 namespace {
 
 QJsonObject s_pendingResult;
+std::optional<QByteArray> s_pendingContent;
 std::atomic<CommandServer*> s_running{nullptr};
 
 } // namespace
 
-void CommandServerResultSink::resultReady(int code, const QJsonObject& result)
+static void leaveResult(int code, const QJsonObject& result, std::optional<QByteArray> content)
 {
     {
         std::lock_guard<std::recursive_mutex> lock(g_syncLock);
         // A copy: the editor empties its dictionary at the next capture.
         s_pendingResult = result;
+        s_pendingContent = std::move(content);
         g_nResultType = code;
     }
     if (CommandServer* server = CommandServer::running())
         server->wakeAll();
+}
+
+void CommandServerResultSink::resultReady(int code, const QJsonObject& result)
+{
+    leaveResult(code, result, std::nullopt);
+}
+
+void CommandServerResultSink::resultReadyWithContent(int code, const QJsonObject& result, const QByteArray& base64)
+{
+    leaveResult(code, result, base64);
 }
 
 CommandServerResultSink& commandServerResultSink()
@@ -47,6 +59,12 @@ QJsonObject server::pendingServerResult()
 {
     std::lock_guard<std::recursive_mutex> lock(g_syncLock);
     return s_pendingResult;
+}
+
+std::optional<QByteArray> server::pendingServerContent()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_syncLock);
+    return s_pendingContent;
 }
 
 CommandServer::CommandServer(Config config) : m_config(std::move(config))

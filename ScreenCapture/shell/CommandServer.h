@@ -33,6 +33,7 @@ extern std::string g_strSendMsg;
 class CommandServerResultSink : public ServerResultSink {
 public:
     void resultReady(int code, const QJsonObject& result) override;
+    void resultReadyWithContent(int code, const QJsonObject& result, const QByteArray& base64) override;
 };
 CommandServerResultSink& commandServerResultSink();
 
@@ -43,6 +44,9 @@ class Listener;
 // The server-mode result the last capture left, kept for the listener that
 // sends it. Read under g_syncLock.
 QJsonObject pendingServerResult();
+// Its picture's base64 text as bytes, when the editor gave them; none when
+// only the dictionary holds it.
+std::optional<QByteArray> pendingServerContent();
 
 // A connection named across threads: the listener that owns it and its
 // number there. Only the owning thread turns it back into the connection.

@@ -4,10 +4,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
-import { spawn } from 'node:child_process';
+import { spawn, execFileSync } from 'node:child_process';
+import { rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import {
-  startX, stopX, sampleWindows, xdotool, waitFor, withTimeout, sleep, CAPTURE,
+  startX, stopX, sampleWindows, xdotool, waitFor, withTimeout, sleep, tempDir, servingChildren, CAPTURE,
 } from './lib.mjs';
+import { decodeImage, pixel, isNear } from './pixels.mjs';
 import {
   startServer, stopServer, connect, greetedAndEchoed, requestFrame, python, run, processUse, listening,
   GREETING, ECHO_REPLY,
@@ -76,6 +79,38 @@ test('command server', async (t) => {
       });
       assert.equal(captureWindow(x, s), '');
       assert.ok(!s.exited, 'the process keeps running');
+    });
+
+    await t.test('one capture after another shows the screen as it is at each request', async () => {
+      // The screen's pixels change between the captures; no capture may
+      // show an earlier one's, interactive ones in between included.
+      const dir = tempDir();
+      const c = await connect(p1);
+      await c.next();
+      try {
+        const colours = [[200, 40, 40], [40, 200, 40], [40, 40, 200], [220, 220, 40]];
+        for (const [i, colour] of colours.entries()) {
+          const hex = '#' + colour.map((v) => v.toString(16).padStart(2, '0')).join('');
+          execFileSync('xsetroot', ['-solid', hex], { env: x.env });
+          if (i % 2 === 1) {
+            c.ws.send(requestFrame(INTERACTIVE));
+            await captureShown(x, s);
+            xdotool(x, 'key', 'Escape');
+            assert.equal(reply(await c.next()).Type, 2);
+            await captureHidden(x, s);
+          }
+          c.ws.send(requestFrame(AUTO_WHOLE));
+          const r = reply(await c.next());
+          const file = join(dir, `capture-${i}.jpg`);
+          writeFileSync(file, Buffer.from(r.Content, 'base64'));
+          const img = decodeImage(x, file, dir);
+          assert.ok(isNear(pixel(img, 1500, 900), colour), `capture ${i}: ${pixel(img, 1500, 900)} for ${colour}`);
+          assert.ok(isNear(pixel(img, 250, 200), [255, 0, 0]), `capture ${i}: the window`);
+        }
+      } finally {
+        await c.close();
+        rmSync(dir, { recursive: true, force: true });
+      }
     });
 
     await t.test('an interactive request, driven with xdotool', async () => {
@@ -251,6 +286,42 @@ test('command server', async (t) => {
     });
   } finally {
     if (s && !s.exited) s.proc.kill('SIGKILL');
+    await stopX(x);
+  }
+});
+
+const paste = (x, target) => execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-o'],
+  { env: x.env, timeout: 20000, maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'pipe'] });
+
+test('the server serves the clipboard itself, takes it back from another client, and leaves the last image at its end', async () => {
+  const x = await startX({ width: 640, height: 480 });
+  try {
+    const s = await startServer(x);
+    const c = await connect(s.ports[0]);
+    await c.next();
+    let jpeg;
+    for (const [i, colour] of ['#c83232', '#32c832', '#3232c8'].entries()) {
+      if (i === 1) {
+        // Another client copies text in between.
+        const other = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-i'], { env: x.env, stdio: ['pipe', 'ignore', 'ignore'] });
+        x.pids.push(other.pid);
+        other.stdin.end('hi');
+        await waitFor(() => { try { return paste(x, 'UTF8_STRING').toString() === 'hi'; } catch { return false; } },
+          10000, 'the other client to own the clipboard');
+      }
+      execFileSync('xsetroot', ['-solid', colour], { env: x.env });
+      c.ws.send(requestFrame(AUTO_WHOLE));
+      jpeg = Buffer.from(reply(await c.next()).Content, 'base64');
+      assert.ok(paste(x, 'image/jpeg').equals(jpeg), `capture ${i}: the clipboard holds the reply's picture`);
+      assert.deepEqual(servingChildren(x), [], 'no child serves it');
+    }
+    assert.ok(paste(x, 'image/png').subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])));
+    await c.close();
+    s.proc.kill('SIGTERM');
+    assert.deepEqual(await withTimeout(s.done, 10000, 'the process to end'), { code: 0, signal: null });
+    assert.ok(paste(x, 'image/jpeg').equals(jpeg), 'the last picture stays after the server');
+    assert.equal(servingChildren(x).length, 1);
+  } finally {
     await stopX(x);
   }
 });

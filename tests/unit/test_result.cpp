@@ -125,6 +125,8 @@ TEST_F(ResultTest, ServerModeHandsTheResultToTheServer)
                                {"Info", "{\"btnname\":\"finish\"}"}, {"Result", 0}, {"command", "CaptureCommand"},
                                {"LocalPath", ""}, {"Ver", "1.0.0.2"}, {"Content", "/9j/base64"}};
     EXPECT_EQ(g_dicCaptureResult, expected);
+    EXPECT_EQ(server::pendingServerResult(), expected);
+    EXPECT_EQ(server::pendingServerContent(), QByteArray("/9j/base64")); // the bytes, besides
     EXPECT_EQ(g_nResultType, 1);
     EXPECT_TRUE(g_strCaptureContent.isEmpty());
     EXPECT_FALSE(QFile::exists(window->m_savePath));

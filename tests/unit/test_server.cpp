@@ -169,6 +169,9 @@ TEST(ServerProtocolTest, ResultReplyIsThePrettyPrintedDictionary)
         // one member a line
         EXPECT_EQ(std::count(reply.begin(), reply.end(), '\n'), r.isEmpty() ? 2 : r.size() + 2);
     }
+    // The picture handed over as bytes besides the dictionary: the same reply.
+    for (const QJsonObject& r : {full, cancelled, onlyContent})
+        EXPECT_EQ(server::resultReply(r, r.value("Content").toString().toLatin1()), server::resultReply(r));
 }
 
 // A WebSocket client on loopback.

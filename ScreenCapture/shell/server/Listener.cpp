@@ -170,7 +170,7 @@ void Listener::pass()
     // connection; with nobody waiting, any thread drops it.
     if (g_nResultType != 0 && (!g_pWaitingConn.isSet() || g_pWaitingConn.listener == m_index)) {
         if (g_nResultType >= 1 && g_nResultType <= 3 && g_pWaitingConn.isSet())
-            g_strSendMsg = resultReply(pendingServerResult());
+            g_strSendMsg = resultReply(pendingServerResult(), pendingServerContent());
         g_nResultType = 0;
     }
     if (g_pWaitingConn.isSet() && g_pWaitingConn.listener == m_index && !g_strSendMsg.empty()) {

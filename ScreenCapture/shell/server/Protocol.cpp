@@ -49,20 +49,26 @@ static bool isBase64(const QByteArray& bytes)
     return ok;
 }
 
-std::string resultReply(const QJsonObject& result)
+std::string resultReply(const QJsonObject& result, const std::optional<QByteArray>& base64)
 {
     // A whole screen is megabytes of base64: serialising it through the
     // JSON writer costs more than the rest of the reply. The rest goes
     // through the writer; the picture is put in as the first member.
-    const QJsonValue content = result.value(QStringLiteral("Content"));
+    const QString key = QStringLiteral("Content");
+    const QJsonValue content = result.value(key);
     // Latin-1 turns anything beyond it into "?", which is not base64.
-    const QByteArray picture = content.isString() ? content.toString().toLatin1() : QByteArray();
-    if (!content.isString() || !isBase64(picture)) {
+    const QByteArray picture =
+        !content.isString() ? QByteArray() : base64 ? *base64 : content.toString().toLatin1();
+    if (!content.isString() || (!base64 && !isBase64(picture))) {
         const QByteArray json = QJsonDocument(result).toJson(QJsonDocument::Indented);
         return '1' + json.toStdString();
     }
-    QJsonObject rest = result;
-    rest.remove(QStringLiteral("Content"));
+    // The other members into an object of their own: removing the picture
+    // from a copy would first copy the picture.
+    QJsonObject rest;
+    for (auto it = result.constBegin(); it != result.constEnd(); ++it)
+        if (it.key() != key)
+            rest.insert(it.key(), it.value());
     const QByteArray json = QJsonDocument(rest).toJson(QJsonDocument::Indented);
     // json is "{\n" members "}\n", or "{\n}\n" when nothing else is there.
     static constexpr std::string_view kKey = "    \"Content\": \"";

@@ -3,6 +3,7 @@
 // request marker, the decoding of a request and the result reply.
 #include "editor/RequestValues.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <optional>
 #include <string>
@@ -40,7 +41,9 @@ struct DecodedRequest {
 // that are not UTF-8 read like text that is not JSON: the defaults.
 DecodedRequest decodeRequest(std::string_view frame);
 
-// "1" and the pretty-printed result dictionary.
-std::string resultReply(const QJsonObject& result);
+// "1" and the pretty-printed result dictionary. `base64`, when given, is
+// the dictionary's "Content" as bytes (base64 text, as the editor made it),
+// put in as it is instead of being read back out of the dictionary.
+std::string resultReply(const QJsonObject& result, const std::optional<QByteArray>& base64 = std::nullopt);
 
 } // namespace zc::server

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace zc::server {
@@ -24,8 +25,19 @@ static void onStopSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(s_signalPipe[1], &byte, 1);
 }
 
+// Every capture makes and drops buffers of megabytes (the picture, its
+// JPEG and base64, the reply). By default the allocator maps each afresh
+// and hands it back on free, so each capture faults its pages in again; a
+// process that lives for many captures keeps them for the next one.
+static void keepLargeBuffers()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest the allocator takes
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+}
+
 int runServerMode(AppDelegate& delegate, const ServerOptions& options)
 {
+    keepLargeBuffers();
     platform().focus->onResignActive([&delegate] { delegate.onKillFocusEvent(); });
     g_llStartTime = GetCurrentTimeMillis();
     g_appDelegate = &delegate;
@@ -80,8 +92,11 @@ int runServerMode(AppDelegate& delegate, const ServerOptions& options)
         std::fprintf(stderr, "ZaveloCapture: no port to listen on, the server ends\n");
         return 1;
     }
+    // The process outlives its captures: it serves the clipboard itself.
+    platform().clipboard->serveInProcess(true);
     const int status = QApplication::exec();
     server.stop();
+    platform().clipboard->serveInProcess(false);
     g_bServerMode = false;
     return status;
 }

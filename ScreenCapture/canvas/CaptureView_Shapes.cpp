@@ -25,6 +25,30 @@ namespace {
 
 bool isFreehand(int type) { return type == kShapeBrush || type == kShapeHighlighter || type == kShapeMosaic; }
 
+// How a freehand stroke is painted, the same while it is drawn and once
+// committed: the pen colour (half transparent for the highlighter, the
+// pixelated screen for the mosaic when there is one) and the type's width.
+struct FreehandPaint {
+    QBrush brush;
+    int width;
+};
+
+FreehandPaint freehandPaint(const DrawShape& shape, const QBrush& mosaic)
+{
+    switch (shape.m_eType) {
+    case kShapeHighlighter: {
+        QColor half = shape.m_penColor;
+        half.setAlphaF(0.5f);
+        return {QBrush(half), highlighterLineWidth(shape.m_penSize)};
+    }
+    case kShapeMosaic:
+        return {mosaic.style() != Qt::NoBrush ? mosaic : QBrush(shape.m_penColor),
+                truncInt(GetMosaicDrawSizeByPenSize(shape.m_penSize))};
+    default:
+        return {QBrush(shape.m_penColor), shapeLineWidth(shape.m_penSize)};
+    }
+}
+
 void buildArrowPath(BezierPath& path, const DrawShape& shape)
 {
     path.removeAllPoints();
@@ -128,19 +152,8 @@ void CaptureView::followLiveStroke()
         const QImage& base = isDrawCurrent ? currentImage : originImage;
         if (!isDrawCurrent && !arrayShapes.isEmpty())
             return;
-        QBrush brush(cur.m_penColor);
-        qreal width = shapeLineWidth(cur.m_penSize);
-        if (cur.m_eType == kShapeHighlighter) {
-            QColor half = cur.m_penColor;
-            half.setAlphaF(0.5f);
-            brush = QBrush(half);
-            width = highlighterLineWidth(cur.m_penSize);
-        } else if (cur.m_eType == kShapeMosaic) {
-            if (mosaicColor.style() != Qt::NoBrush)
-                brush = mosaicColor;
-            width = truncInt(GetMosaicDrawSizeByPenSize(cur.m_penSize));
-        }
-        m_liveStroke.begin(base, rectScreen.height(), brush, width);
+        const FreehandPaint paint = freehandPaint(cur, mosaicColor);
+        m_liveStroke.begin(base, rectScreen.height(), paint.brush, paint.width);
         return;
     }
     const int k = std::min(n, 3);
@@ -262,23 +275,7 @@ void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
             buildArrowPath(path, shape);
         g.fill(path);
         break;
-    case kShapeBrush:
-        if (straight)
-            straightLine();
-        paintStroke(g, path, QBrush(shape.m_penColor));
-        break;
-    case kShapeHighlighter: {
-        if (straight)
-            straightLine();
-        path.setLineWidth(highlighterLineWidth(shape.m_penSize));
-        QColor half = shape.m_penColor;
-        half.setAlphaF(0.5f);
-        // One paint operation: no darker where it crosses itself.
-        paintStroke(g, path, QBrush(half));
-        break;
-    }
     case kShapeMosaic:
-        path.setLineWidth(truncInt(GetMosaicDrawSizeByPenSize(shape.m_penSize)));
         // The pixelated screen, anchored at the canvas origin, so that every
         // painted point shows the block of the screen beneath it.
         if (straight) {
@@ -288,10 +285,19 @@ void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
             path.removeAllPoints();
             path.appendBezierPathWithRect(shape.m_rect);
             g.fill(path);
-        } else {
-            paintStroke(g, path, mosaicColor.style() != Qt::NoBrush ? mosaicColor : QBrush(shape.m_penColor));
+            break;
         }
+        [[fallthrough]];
+    case kShapeBrush:
+    case kShapeHighlighter: {
+        if (straight)
+            straightLine();
+        const FreehandPaint paint = freehandPaint(shape, mosaicColor);
+        path.setLineWidth(paint.width);
+        // One paint operation: a highlighter is no darker where it crosses itself.
+        paintStroke(g, path, paint.brush);
         break;
+    }
     case kShapeText:
         drawTextFromTopLeft(g, shape.m_textString, shape.m_rect);
         break;

@@ -189,6 +189,9 @@ private:
     // The freehand stroke being drawn, over the image the frame shows.
     void followLiveStroke();
     LiveStroke m_liveStroke;
+    // The image the frame shows beneath the shape in progress; a live
+    // stroke is painted over it.
+    const QImage& frameBase() const { return isDrawCurrent ? currentImage : originImage; }
     // What the working image holds: the shapes up to bakedCount of the list
     // as it was at serial, over the screenshot with that key.
     struct Baked {

@@ -46,7 +46,7 @@ void CaptureView::drawRect(const QRectF& /*dirtyRect*/)
     // Only the region's part of the frozen image is drawn.
     // A freehand stroke being drawn is already painted over the image.
     const QRectF& region = drawingRect;
-    const QImage& base = isDrawCurrent ? currentImage : originImage;
+    const QImage& base = frameBase();
     const bool live = captureState != kStateText && m_liveStroke.shows(base);
     const QImage& shown = live ? m_liveStroke.image() : base;
     if (isDrawCurrent) {

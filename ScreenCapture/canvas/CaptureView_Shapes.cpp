@@ -148,12 +148,10 @@ void CaptureView::followLiveStroke()
     if (!isFreehand(cur.m_eType) || cur.m_isDrawLineFlag || n != cur.brushCount)
         return;
     if (n == 1) {
-        // Over what the frame shows beneath the shape in progress.
-        const QImage& base = isDrawCurrent ? currentImage : originImage;
         if (!isDrawCurrent && !arrayShapes.isEmpty())
             return;
         const FreehandPaint paint = freehandPaint(cur, mosaicColor);
-        m_liveStroke.begin(base, rectScreen.height(), paint.brush, paint.width);
+        m_liveStroke.begin(frameBase(), rectScreen.height(), paint.brush, paint.width);
         return;
     }
     const int k = std::min(n, 3);

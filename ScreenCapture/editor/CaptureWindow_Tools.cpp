@@ -156,18 +156,12 @@ void CaptureWindow::setColorShow(bool hide)
         swatch->setHidden(hide);
     for (NSColorButton* swatch : colorArrAlt)
         swatch->setHidden(hide);
-    // The layout built follows m_isForNew.
-    if (m_altLayout == 0) {
-        if (logoBtn)
-            logoBtn->move(int(hide ? shortStartPos : fullStartPos), logoBtn->y());
-    } else {
-        // The other layouts hide the colour box with the swatches and keep
-        // the logo lower.
-        if (currentColorView)
-            currentColorView->setHidden(hide);
-        if (logoBtn)
-            logoBtn->move(int(hide ? shortStartPos : fullStartPos), logoBtn->y());
-    }
+    // The layout built follows m_isForNew; the other layouts hide the colour
+    // box with the swatches. The logo keeps its own height in every layout.
+    if (m_altLayout != 0 && currentColorView)
+        currentColorView->setHidden(hide);
+    if (logoBtn)
+        logoBtn->move(int(hide ? shortStartPos : fullStartPos), logoBtn->y());
 }
 
 void CaptureWindow::penSize(SpecialNSButton* button, int code)

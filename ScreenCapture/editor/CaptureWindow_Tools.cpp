@@ -227,8 +227,7 @@ void CaptureWindow::handlePopBtn(NSMyPopUpButton* popup)
     const int size = intValue(popup->title());
     myView->currShape.m_textSize = size;
     if (textView) {
-        QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(qMax(1, size));
+        const QFont font = textShapeFont(size);
         textView->setFont(font);
         applyToAllText(textView, [&](QTextCharFormat& f) { f.setFont(font, QTextCharFormat::FontPropertiesAll); });
     }

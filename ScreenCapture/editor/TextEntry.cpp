@@ -80,8 +80,7 @@ public:
 // the box, what is typed next and the insertion point.
 void styleTextBox(QTextEdit& box, const DrawShape& shape)
 {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(std::max(1, shape.m_textSize));
+    const QFont font = textShapeFont(shape.m_textSize);
     box.setFont(font);
     box.document()->setDefaultFont(font);
     QTextCharFormat typing;
@@ -175,10 +174,16 @@ void openTextBox(CaptureWindow& w, const QPointF& p)
         styleTextBox(*box, shape);
 }
 
-void refitText(DrawShape& shape, int size, qreal extraWidth)
+QFont textShapeFont(int size)
 {
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(std::max(1, size));
+    return font;
+}
+
+void refitText(DrawShape& shape, int size, qreal extraWidth)
+{
+    const QFont font = textShapeFont(size);
     shape.m_textString.font = font;
     const QSizeF measured =
         QFontMetricsF(font).boundingRect(QRectF(0, 0, 1e9, 1e9), Qt::TextDontClip, shape.m_textString.string).size();

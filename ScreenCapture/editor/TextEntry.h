@@ -6,6 +6,7 @@
 #include "canvas/Records.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPointF>
 #include <QSizeF>
 
@@ -30,6 +31,9 @@ void prepareTextBox(QTextEdit& box);
 void setTextBoxColour(QTextEdit& box, const QColor& colour);
 void setTextBoxMaxSize(QTextEdit& box, const QSizeF& maxSize);
 QSizeF textBoxMaxSize(const QTextEdit& box);
+
+// The font of typed text: "Arial" at the text size in points, at least 1.
+QFont textShapeFont(int size);
 
 // A re-selected text shape in "Arial" at `size`, measured afresh without a
 // width limit: its box that size (plus extraWidth) with its top edge kept,

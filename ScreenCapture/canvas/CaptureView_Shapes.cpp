@@ -62,6 +62,27 @@ void buildArrowPath(BezierPath& path, const DrawShape& shape)
     path.closePath();
 }
 
+// A rectangle's, ellipse's or arrow's path rebuilt from its geometry; the
+// other types keep the path they have.
+void buildGeometryPath(BezierPath& path, const DrawShape& shape)
+{
+    switch (shape.m_eType) {
+    case kShapeRectangle:
+        path.removeAllPoints();
+        path.appendBezierPathWithRect(shape.m_rect);
+        break;
+    case kShapeEllipse:
+        path.removeAllPoints();
+        path.appendBezierPathWithOvalInRect(shape.m_rect);
+        break;
+    case kShapeArrow:
+        buildArrowPath(path, shape);
+        break;
+    default:
+        break;
+    }
+}
+
 // The fields a commit copies, and the path's elements into a path of its
 // own at the default width.
 void copyShape(DrawShape& to, const DrawShape& from)
@@ -254,23 +275,15 @@ void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
 
     switch (shape.m_eType) {
     case kShapeRectangle:
-        if (isCurrent) {
-            path.removeAllPoints();
-            path.appendBezierPathWithRect(shape.m_rect);
-        }
-        g.stroke(path);
-        break;
     case kShapeEllipse:
-        if (isCurrent) {
-            path.removeAllPoints();
-            path.appendBezierPathWithOvalInRect(shape.m_rect);
-        }
+        if (isCurrent)
+            buildGeometryPath(path, shape);
         g.stroke(path);
         break;
     case kShapeArrow:
         // Arrows are filled, never stroked; a committed one keeps its path.
         if (isCurrent)
-            buildArrowPath(path, shape);
+            buildGeometryPath(path, shape);
         g.fill(path);
         break;
     case kShapeMosaic:
@@ -576,15 +589,7 @@ void CaptureView::ResetCurrentPath()
         s.m_path = std::make_shared<BezierPath>();
     BezierPath& path = *s.m_path;
     path.setLineWidth(shapeLineWidth(s.m_penSize));
-    if (s.m_eType == kShapeRectangle || s.m_eType == kShapeEllipse) {
-        path.removeAllPoints();
-        if (s.m_eType == kShapeRectangle)
-            path.appendBezierPathWithRect(s.m_rect);
-        else
-            path.appendBezierPathWithOvalInRect(s.m_rect);
-    } else if (s.m_eType == kShapeArrow) {
-        buildArrowPath(path, s);
-    }
+    buildGeometryPath(path, s);
     ResetStroke(s);
 }
 

@@ -37,4 +37,20 @@ bool isOwnWindow(xcb_window_t window)
     return (window & ~setup->resource_id_mask) == setup->resource_id_base;
 }
 
+std::vector<std::vector<xcb_window_t>> childrenOf(xcb_connection_t* c, const std::vector<xcb_window_t>& windows)
+{
+    std::vector<xcb_query_tree_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (xcb_window_t w : windows)
+        cookies.push_back(xcb_query_tree(c, w));
+    std::vector<std::vector<xcb_window_t>> out(windows.size());
+    for (size_t i = 0; i < cookies.size(); ++i)
+        if (xcb_query_tree_reply_t* r = xcb_query_tree_reply(c, cookies[i], nullptr)) {
+            const xcb_window_t* kids = xcb_query_tree_children(r);
+            out[i].assign(kids, kids + xcb_query_tree_children_length(r));
+            free(r);
+        }
+    return out;
+}
+
 } // namespace zc

@@ -3,6 +3,8 @@
 // X11 parts of the platform layer share.
 #include <xcb/xcb.h>
 
+#include <vector>
+
 namespace zc {
 
 // Qt's own connection; none without a running X11 Qt application.
@@ -18,5 +20,9 @@ inline constexpr char WindowLevelAtomName[] = "_ZC_WINDOW_LEVEL";
 
 // Whether the X window belongs to this process's Qt connection.
 bool isOwnWindow(xcb_window_t window);
+
+// The children of each window, bottom to top, asked all at once; none for
+// a window that has gone.
+std::vector<std::vector<xcb_window_t>> childrenOf(xcb_connection_t* c, const std::vector<xcb_window_t>& windows);
 
 } // namespace zc

@@ -196,22 +196,6 @@ std::vector<Properties> readProperties(xcb_connection_t* c, const std::vector<xc
     return out;
 }
 
-// The children of each window, asked all at once.
-std::vector<std::vector<xcb_window_t>> childrenOf(xcb_connection_t* c, const std::vector<xcb_window_t>& windows)
-{
-    std::vector<xcb_query_tree_cookie_t> cookies;
-    cookies.reserve(windows.size());
-    for (xcb_window_t w : windows)
-        cookies.push_back(xcb_query_tree(c, w));
-    std::vector<std::vector<xcb_window_t>> out(windows.size());
-    for (size_t i = 0; i < cookies.size(); ++i)
-        if (auto r = owned(xcb_query_tree_reply(c, cookies[i], nullptr))) {
-            const xcb_window_t* kids = xcb_query_tree_children(r.get());
-            out[i].assign(kids, kids + xcb_query_tree_children_length(r.get()));
-        }
-    return out;
-}
-
 // Which of the windows carry WM_STATE, asked all at once.
 std::vector<bool> haveWmState(xcb_connection_t* c, const std::vector<xcb_window_t>& windows)
 {

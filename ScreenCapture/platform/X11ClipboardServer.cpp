@@ -42,22 +42,12 @@ public:
     // Atoms and the owner window; false when the server refused.
     bool setUp()
     {
-        const char* names[] = {"CLIPBOARD", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "TARGETS", "MULTIPLE",
-                               "TIMESTAMP", "INCR", "ATOM_PAIR", "image/jpeg", "image/png", "_ZC_CLIPBOARD_SAVE",
-                               "_ZC_CLIPBOARD_TIME"};
-        xcb_intern_atom_cookie_t cookies[std::size(names)];
-        for (size_t i = 0; i < std::size(names); ++i)
-            cookies[i] = xcb_intern_atom(m_c, 0, uint16_t(strlen(names[i])), names[i]);
-        xcb_atom_t* out[] = {&m_clipboard, &m_manager, &m_saveTargets, &m_targets, &m_multiple,
-                             &m_timestamp, &m_incr, &m_atomPair, &m_jpegType, &m_pngType, &m_saveProperty,
-                             &m_timeProperty};
-        for (size_t i = 0; i < std::size(names); ++i) {
-            xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(m_c, cookies[i], nullptr);
-            if (!r)
-                return false;
-            *out[i] = r->atom;
-            free(r);
-        }
+        if (!internAtoms(m_c, {{&m_clipboard, "CLIPBOARD"}, {&m_manager, "CLIPBOARD_MANAGER"},
+                               {&m_saveTargets, "SAVE_TARGETS"}, {&m_targets, "TARGETS"}, {&m_multiple, "MULTIPLE"},
+                               {&m_timestamp, "TIMESTAMP"}, {&m_incr, "INCR"}, {&m_atomPair, "ATOM_PAIR"},
+                               {&m_jpegType, "image/jpeg"}, {&m_pngType, "image/png"},
+                               {&m_saveProperty, "_ZC_CLIPBOARD_SAVE"}, {&m_timeProperty, "_ZC_CLIPBOARD_TIME"}}))
+            return false;
 
         const xcb_window_t root = rootWindow(m_c);
         m_window = xcb_generate_id(m_c);

@@ -28,6 +28,23 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
     return a;
 }
 
+bool internAtoms(xcb_connection_t* c, std::initializer_list<AtomName> names)
+{
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(names.size());
+    for (const AtomName& n : names)
+        cookies.push_back(xcb_intern_atom(c, 0, uint16_t(strlen(n.name)), n.name));
+    bool all = true;
+    size_t i = 0;
+    for (const AtomName& n : names) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookies[i++], nullptr);
+        *n.atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        all &= r != nullptr;
+        free(r);
+    }
+    return all;
+}
+
 bool isOwnWindow(xcb_window_t window)
 {
     xcb_connection_t* c = qtConnection();

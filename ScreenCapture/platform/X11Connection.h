@@ -3,6 +3,7 @@
 // X11 parts of the platform layer share.
 #include <xcb/xcb.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace zc {
@@ -14,6 +15,14 @@ xcb_window_t rootWindow(xcb_connection_t* c);
 
 // The atom of the name, created when missing; XCB_ATOM_NONE on failure.
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name);
+
+struct AtomName {
+    xcb_atom_t* atom;
+    const char* name;
+};
+// Each name's atom, created when missing, all asked at once; false when
+// one could not be had (that one is XCB_ATOM_NONE).
+bool internAtoms(xcb_connection_t* c, std::initializer_list<AtomName> names);
 
 // The property that marks our top-level windows with their window level.
 inline constexpr char WindowLevelAtomName[] = "_ZC_WINDOW_LEVEL";

@@ -1,9 +1,9 @@
 #include "platform/Base64.h"
 
+#include "platform/Parallel.h"
+
 #include <algorithm>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 namespace zc {
 
@@ -44,24 +44,13 @@ QByteArray toBase64(const QByteArray& data)
     const auto* in = reinterpret_cast<const unsigned char*>(data.constData());
     // Pieces of whole 3-byte groups, each written at its own place; only
     // the last one can end in padding.
-    const qsizetype pieces = std::clamp<qsizetype>(n / kPieceBytes, 1, std::max(1u, std::thread::hardware_concurrency()));
+    const int pieces = int(std::clamp<qsizetype>(n / kPieceBytes, 1, std::max(1u, std::thread::hardware_concurrency())));
     const qsizetype step = n / pieces / 3 * 3;
-    auto encodePiece = [&](qsizetype p) {
+    runPieces(pieces, [&](int p) {
         const qsizetype first = p * step;
         const qsizetype length = p == pieces - 1 ? n - first : step;
         encode(in + first, length, out.data() + first / 3 * 4);
-    };
-    std::vector<std::thread> workers;
-    for (qsizetype p = 1; p < pieces; ++p) {
-        try {
-            workers.emplace_back(encodePiece, p);
-        } catch (const std::system_error&) {
-            encodePiece(p); // no thread to spare: this one does the piece
-        }
-    }
-    encodePiece(0);
-    for (std::thread& t : workers)
-        t.join();
+    });
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/JpegEncoder.h"
 
+#include "platform/Parallel.h"
+
 #include <cstdio> // before libjpeg's headers, which need FILE
 #include <jpeglib.h>
 #include <jerror.h>
@@ -7,7 +9,6 @@
 #include <algorithm>
 #include <csetjmp>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -199,21 +200,11 @@ QByteArray encodeJpeg(const QImage& source, int quality, int strips, QString* er
     std::vector<Output> parts(static_cast<size_t>(strips));
     std::vector<QString> errors(static_cast<size_t>(strips));
     std::vector<char> ok(size_t(strips), 0);
-    std::vector<std::thread> workers;
-    for (int s = 0; s < strips; ++s) {
+    runPieces(strips, [&](int s) {
         const int first = s * stripMcuRows * kMcuRows;
         const int rows = std::min(image.height() - first, stripMcuRows * kMcuRows);
-        auto encodeStrip = [&, s, first, rows] {
-            ok[size_t(s)] = encodeRows(image, first, rows, quality, stripMcuRows, &parts[size_t(s)], &errors[size_t(s)]);
-        };
-        try {
-            workers.emplace_back(encodeStrip);
-        } catch (const std::system_error&) {
-            encodeStrip(); // no thread to spare: this one does the strip
-        }
-    }
-    for (std::thread& t : workers)
-        t.join();
+        ok[size_t(s)] = encodeRows(image, first, rows, quality, stripMcuRows, &parts[size_t(s)], &errors[size_t(s)]);
+    });
     for (int s = 0; s < strips; ++s) {
         if (!ok[size_t(s)]) {
             if (error)

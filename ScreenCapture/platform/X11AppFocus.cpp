@@ -14,19 +14,12 @@ static bool holdsOwnWindow(xcb_connection_t* c, xcb_window_t top)
 {
     std::vector<xcb_window_t> level{top};
     for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
-        std::vector<xcb_query_tree_cookie_t> cookies;
-        for (xcb_window_t w : level) {
+        for (xcb_window_t w : level)
             if (isOwnWindow(w))
                 return true;
-            cookies.push_back(xcb_query_tree(c, w));
-        }
         std::vector<xcb_window_t> next;
-        for (xcb_query_tree_cookie_t cookie : cookies)
-            if (xcb_query_tree_reply_t* r = xcb_query_tree_reply(c, cookie, nullptr)) {
-                const xcb_window_t* kids = xcb_query_tree_children(r);
-                next.insert(next.end(), kids, kids + xcb_query_tree_children_length(r));
-                free(r);
-            }
+        for (const std::vector<xcb_window_t>& kids : childrenOf(c, level))
+            next.insert(next.end(), kids.begin(), kids.end());
         level = std::move(next);
     }
     return false;

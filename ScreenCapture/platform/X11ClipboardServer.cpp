@@ -42,22 +42,12 @@ public:
     // Atoms and the owner window; false when the server refused.
     bool setUp()
     {
-        const char* names[] = {"CLIPBOARD", "CLIPBOARD_MANAGER", "SAVE_TARGETS", "TARGETS", "MULTIPLE",
-                               "TIMESTAMP", "INCR", "ATOM_PAIR", "image/jpeg", "image/png", "_ZC_CLIPBOARD_SAVE",
-                               "_ZC_CLIPBOARD_TIME"};
-        xcb_intern_atom_cookie_t cookies[std::size(names)];
-        for (size_t i = 0; i < std::size(names); ++i)
-            cookies[i] = xcb_intern_atom(m_c, 0, uint16_t(strlen(names[i])), names[i]);
-        xcb_atom_t* out[] = {&m_clipboard, &m_manager, &m_saveTargets, &m_targets, &m_multiple,
-                             &m_timestamp, &m_incr, &m_atomPair, &m_jpegType, &m_pngType, &m_saveProperty,
-                             &m_timeProperty};
-        for (size_t i = 0; i < std::size(names); ++i) {
-            xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(m_c, cookies[i], nullptr);
-            if (!r)
-                return false;
-            *out[i] = r->atom;
-            free(r);
-        }
+        if (!internAtoms(m_c, {{&m_clipboard, "CLIPBOARD"}, {&m_manager, "CLIPBOARD_MANAGER"},
+                               {&m_saveTargets, "SAVE_TARGETS"}, {&m_targets, "TARGETS"}, {&m_multiple, "MULTIPLE"},
+                               {&m_timestamp, "TIMESTAMP"}, {&m_incr, "INCR"}, {&m_atomPair, "ATOM_PAIR"},
+                               {&m_jpegType, "image/jpeg"}, {&m_pngType, "image/png"},
+                               {&m_saveProperty, "_ZC_CLIPBOARD_SAVE"}, {&m_timeProperty, "_ZC_CLIPBOARD_TIME"}}))
+            return false;
 
         const xcb_window_t root = rootWindow(m_c);
         m_window = xcb_generate_id(m_c);
@@ -137,32 +127,18 @@ public:
     bool transferring() const { return !m_transfers.empty(); }
     bool owns() const { return m_owner; }
 
-    // Owns CLIPBOARD; false when the server refused.
+    // Owns CLIPBOARD, waiting for the server time; false when the server
+    // refused.
     bool own()
     {
-        // Selections are owned from a real server time, which a property
-        // change on our own window tells.
-        xcb_change_property(m_c, XCB_PROP_MODE_APPEND, m_window, m_saveProperty, XCB_ATOM_ATOM, 32, 0, nullptr);
-        xcb_flush(m_c);
-        m_ownTime = XCB_CURRENT_TIME;
-        while (m_ownTime == XCB_CURRENT_TIME) {
-            xcb_generic_event_t* ev = xcb_wait_for_event(m_c);
-            if (!ev)
-                return false;
-            if ((ev->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
-                const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(ev);
-                if (p->window == m_window)
-                    m_ownTime = p->time;
-            }
+        startOwning();
+        while (xcb_generic_event_t* ev = xcb_wait_for_event(m_c)) {
+            const xcb_timestamp_t time = owningTime(ev);
             free(ev);
+            if (time != XCB_CURRENT_TIME)
+                return finishOwning(time);
         }
-
-        xcb_set_selection_owner(m_c, m_window, m_clipboard, m_ownTime);
-        xcb_get_selection_owner_reply_t* owner =
-            xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, m_clipboard), nullptr);
-        const bool owned = owner && owner->owner == m_window;
-        free(owner);
-        return owned;
+        return false;
     }
 
     // Where a clipboard manager runs, asks it to save the two images.
@@ -185,17 +161,9 @@ public:
     void run()
     {
         const int fd = xcb_get_file_descriptor(m_c);
-        for (;;) {
-            while (xcb_generic_event_t* ev = xcb_poll_for_event(m_c)) {
-                handle(ev);
-                free(ev);
-            }
-            if (xcb_connection_has_error(m_c))
-                return;
-            dropStalledTransfers();
+        while (handleEvents([](const xcb_generic_event_t*) {})) {
             if (m_done && m_transfers.empty())
                 return;
-            xcb_flush(m_c);
             pollfd p{fd, POLLIN, 0};
             // Without a transfer under way there is nothing to time: the
             // next event (or the server's end) wakes us.

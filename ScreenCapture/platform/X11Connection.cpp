@@ -28,6 +28,23 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
     return a;
 }
 
+bool internAtoms(xcb_connection_t* c, std::initializer_list<AtomName> names)
+{
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    cookies.reserve(names.size());
+    for (const AtomName& n : names)
+        cookies.push_back(xcb_intern_atom(c, 0, uint16_t(strlen(n.name)), n.name));
+    bool all = true;
+    size_t i = 0;
+    for (const AtomName& n : names) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookies[i++], nullptr);
+        *n.atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        all &= r != nullptr;
+        free(r);
+    }
+    return all;
+}
+
 bool isOwnWindow(xcb_window_t window)
 {
     xcb_connection_t* c = qtConnection();
@@ -35,6 +52,22 @@ bool isOwnWindow(xcb_window_t window)
         return false;
     const xcb_setup_t* setup = xcb_get_setup(c);
     return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
+std::vector<std::vector<xcb_window_t>> childrenOf(xcb_connection_t* c, const std::vector<xcb_window_t>& windows)
+{
+    std::vector<xcb_query_tree_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (xcb_window_t w : windows)
+        cookies.push_back(xcb_query_tree(c, w));
+    std::vector<std::vector<xcb_window_t>> out(windows.size());
+    for (size_t i = 0; i < cookies.size(); ++i)
+        if (xcb_query_tree_reply_t* r = xcb_query_tree_reply(c, cookies[i], nullptr)) {
+            const xcb_window_t* kids = xcb_query_tree_children(r);
+            out[i].assign(kids, kids + xcb_query_tree_children_length(r));
+            free(r);
+        }
+    return out;
 }
 
 } // namespace zc

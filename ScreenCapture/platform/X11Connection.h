@@ -3,6 +3,9 @@
 // X11 parts of the platform layer share.
 #include <xcb/xcb.h>
 
+#include <initializer_list>
+#include <vector>
+
 namespace zc {
 
 // Qt's own connection; none without a running X11 Qt application.
@@ -13,10 +16,22 @@ xcb_window_t rootWindow(xcb_connection_t* c);
 // The atom of the name, created when missing; XCB_ATOM_NONE on failure.
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name);
 
+struct AtomName {
+    xcb_atom_t* atom;
+    const char* name;
+};
+// Each name's atom, created when missing, all asked at once; false when
+// one could not be had (that one is XCB_ATOM_NONE).
+bool internAtoms(xcb_connection_t* c, std::initializer_list<AtomName> names);
+
 // The property that marks our top-level windows with their window level.
 inline constexpr char WindowLevelAtomName[] = "_ZC_WINDOW_LEVEL";
 
 // Whether the X window belongs to this process's Qt connection.
 bool isOwnWindow(xcb_window_t window);
+
+// The children of each window, bottom to top, asked all at once; none for
+// a window that has gone.
+std::vector<std::vector<xcb_window_t>> childrenOf(xcb_connection_t* c, const std::vector<xcb_window_t>& windows);
 
 } // namespace zc

@@ -27,8 +27,7 @@ struct Atoms {
 
     explicit Atoms(xcb_connection_t* c)
     {
-        struct Name { xcb_atom_t* atom; const char* name; };
-        const Name names[] = {
+        internAtoms(c, {
             {&netWmName, "_NET_WM_NAME"}, {&utf8String, "UTF8_STRING"}, {&netWmPid, "_NET_WM_PID"},
             {&wmState, "WM_STATE"}, {&windowLevel, WindowLevelAtomName}, {&windowType, "_NET_WM_WINDOW_TYPE"},
             {&frameExtents, "_GTK_FRAME_EXTENTS"},
@@ -39,14 +38,7 @@ struct Atoms {
             {&typePopup, "_NET_WM_WINDOW_TYPE_POPUP_MENU"}, {&typeTooltip, "_NET_WM_WINDOW_TYPE_TOOLTIP"},
             {&typeNotification, "_NET_WM_WINDOW_TYPE_NOTIFICATION"}, {&typeCombo, "_NET_WM_WINDOW_TYPE_COMBO"},
             {&typeDnd, "_NET_WM_WINDOW_TYPE_DND"}, {&typeNormal, "_NET_WM_WINDOW_TYPE_NORMAL"},
-        };
-        std::vector<xcb_intern_atom_cookie_t> cookies;
-        for (const Name& n : names)
-            cookies.push_back(xcb_intern_atom(c, 0, uint16_t(strlen(n.name)), n.name));
-        for (size_t i = 0; i < std::size(names); ++i) {
-            auto r = owned(xcb_intern_atom_reply(c, cookies[i], nullptr));
-            *names[i].atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        }
+        });
     }
 
     // The layer of a window of these types; -1 for the desktop, which is
@@ -193,22 +185,6 @@ std::vector<Properties> readProperties(xcb_connection_t* c, const std::vector<xc
         p.hasName = text(r[NetName].get(), false, &p.name) || text(r[Name].get(), true, &p.name);
         p.hasPid = cardinals(r[Pid].get(), &p.pid, 1);
     }
-    return out;
-}
-
-// The children of each window, asked all at once.
-std::vector<std::vector<xcb_window_t>> childrenOf(xcb_connection_t* c, const std::vector<xcb_window_t>& windows)
-{
-    std::vector<xcb_query_tree_cookie_t> cookies;
-    cookies.reserve(windows.size());
-    for (xcb_window_t w : windows)
-        cookies.push_back(xcb_query_tree(c, w));
-    std::vector<std::vector<xcb_window_t>> out(windows.size());
-    for (size_t i = 0; i < cookies.size(); ++i)
-        if (auto r = owned(xcb_query_tree_reply(c, cookies[i], nullptr))) {
-            const xcb_window_t* kids = xcb_query_tree_children(r.get());
-            out[i].assign(kids, kids + xcb_query_tree_children_length(r.get()));
-        }
     return out;
 }
 

@@ -129,13 +129,7 @@ Request AppDelegate::buildRequest(const QStringList& arguments)
 void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
 {
     setServerResultSink(&commandServerResultSink());
-    // Losing the focus to another application cancels the capture only
-    // where the build says so.
-    if constexpr (switches::cancelOnResignActive)
-        platform().focus->onResignActive([this] { onKillFocusEvent(); });
-    g_llStartTime = GetCurrentTimeMillis();
-    g_appDelegate = this;
-    g_dicCaptureResult = QJsonObject();
+    startRun();
     const Request request = buildRequest(arguments);
 
     CaptureWindow* window = CaptureWindow::shareInstance();
@@ -153,6 +147,17 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments)
         if (p->isShown())
             p->close();
     });
+}
+
+void AppDelegate::startRun()
+{
+    // Losing the focus to another application cancels the capture only
+    // where the build says so.
+    if constexpr (switches::cancelOnResignActive)
+        platform().focus->onResignActive([this] { onKillFocusEvent(); });
+    g_llStartTime = GetCurrentTimeMillis();
+    g_appDelegate = this;
+    g_dicCaptureResult = QJsonObject();
 }
 
 void AppDelegate::runInMain(const Request& request)

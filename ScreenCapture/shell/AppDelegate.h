@@ -29,6 +29,11 @@ public:
     // request has been handed over.
     void applicationDidFinishLaunching(const QStringList& arguments);
 
+    // What every run starts with, one capture or a server's many: the
+    // focus observer, the start time, this delegate as g_appDelegate and
+    // an empty result.
+    void startRun();
+
     // Launch steps 6 to 8: the request from the arguments and the parameter
     // file; sets and clears g_bServerMode as it goes.
     Request buildRequest(const QStringList& arguments);

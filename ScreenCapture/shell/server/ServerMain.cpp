@@ -38,10 +38,7 @@ static void keepLargeBuffers()
 int runServerMode(AppDelegate& delegate, const ServerOptions& options)
 {
     keepLargeBuffers();
-    platform().focus->onResignActive([&delegate] { delegate.onKillFocusEvent(); });
-    g_llStartTime = GetCurrentTimeMillis();
-    g_appDelegate = &delegate;
-    g_dicCaptureResult = QJsonObject();
+    delegate.startRun();
     g_bServerMode = true;
     s_http_port = options.firstPort;
     s_https_port = options.secondPort;

@@ -7,6 +7,7 @@
 #include "editor/NSCostomSavePanel.h"
 #include "platform/Geometry.h"
 #include "platform/Painting.h"
+#include "platform/Parallel.h"
 #include "platform/Platform.h"
 #include "platform/WindowLevel.h"
 #include "editor/LaunchValues.h"
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <optional>
 #include <thread>
-#include <vector>
 
 namespace zc {
 
@@ -37,24 +37,19 @@ static QImage dimmed(const QImage& source, float alpha)
     uchar table[256];
     for (int v = 0; v < 256; ++v)
         table[v] = uchar((v * keep + 127) / 255);
-    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(1, src.height() / 64));
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            for (int y = t * src.height() / threads; y < (t + 1) * src.height() / threads; ++y) {
-                const uchar* in = src.constScanLine(y);
-                uchar* o = out.scanLine(y);
-                for (int i = 0; i < src.width() * 4; i += 4) {
-                    o[i] = table[in[i]];
-                    o[i + 1] = table[in[i + 1]];
-                    o[i + 2] = table[in[i + 2]];
-                    o[i + 3] = 0xFF;
-                }
+    const int pieces = std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(1, src.height() / 64));
+    runPieces(pieces, [&](int t) {
+        for (int y = t * src.height() / pieces; y < (t + 1) * src.height() / pieces; ++y) {
+            const uchar* in = src.constScanLine(y);
+            uchar* o = out.scanLine(y);
+            for (int i = 0; i < src.width() * 4; i += 4) {
+                o[i] = table[in[i]];
+                o[i + 1] = table[in[i + 1]];
+                o[i + 2] = table[in[i + 2]];
+                o[i + 3] = 0xFF;
             }
-        });
-    }
-    for (std::thread& w : workers)
-        w.join();
+        }
+    });
     return out;
 }
 

@@ -7,7 +7,9 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <csetjmp>
+#include <cstring>
 #include <new>
 #include <thread>
 #include <vector>
@@ -38,25 +40,22 @@ struct ErrorTrap {
 void keepQuiet(j_common_ptr) {}
 
 // The encoded bytes, in memory we own: nothing in it dangles when libjpeg
-// gives up half-way.
+// gives up half-way. Plain malloc, never zero-filled: pages that are not
+// written are never touched, so a generous first size costs nothing, and a
+// large block grows by remapping rather than copying.
 struct Output {
     jpeg_destination_mgr mgr;
-    std::vector<unsigned char> bytes;
-    bool outOfMemory = false;
+    unsigned char* data = nullptr;
+    size_t capacity = 0;
+    size_t size = 0;
+    size_t firstCapacity = 64 * 1024;
+    Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output() { std::free(data); }
 };
 
 Output* outputOf(j_compress_ptr cinfo) { return reinterpret_cast<Output*>(cinfo->dest); }
-
-bool grow(Output* out, size_t size)
-{
-    try {
-        out->bytes.resize(size);
-        return true;
-    } catch (const std::bad_alloc&) {
-        out->outOfMemory = true;
-        return false;
-    }
-}
 
 void failForMemory(j_compress_ptr cinfo)
 {
@@ -65,31 +64,35 @@ void failForMemory(j_compress_ptr cinfo)
     (*cinfo->err->error_exit)(reinterpret_cast<j_common_ptr>(cinfo));
 }
 
-void initOutput(j_compress_ptr cinfo)
+void growTo(j_compress_ptr cinfo, size_t capacity, size_t used)
 {
     Output* out = outputOf(cinfo);
-    if (!grow(out, 64 * 1024))
+    void* grown = std::realloc(out->data, capacity);
+    if (!grown)
         failForMemory(cinfo);
-    out->mgr.next_output_byte = out->bytes.data();
-    out->mgr.free_in_buffer = out->bytes.size();
+    out->data = static_cast<unsigned char*>(grown);
+    out->capacity = capacity;
+    out->mgr.next_output_byte = out->data + used;
+    out->mgr.free_in_buffer = capacity - used;
+}
+
+void initOutput(j_compress_ptr cinfo)
+{
+    growTo(cinfo, outputOf(cinfo)->firstCapacity, 0);
 }
 
 // Called with the buffer full: all of it holds output.
 boolean growOutput(j_compress_ptr cinfo)
 {
-    Output* out = outputOf(cinfo);
-    const size_t used = out->bytes.size();
-    if (!grow(out, used * 2))
-        failForMemory(cinfo);
-    out->mgr.next_output_byte = out->bytes.data() + used;
-    out->mgr.free_in_buffer = out->bytes.size() - used;
+    const size_t used = outputOf(cinfo)->capacity;
+    growTo(cinfo, used * 2, used);
     return TRUE;
 }
 
 void finishOutput(j_compress_ptr cinfo)
 {
     Output* out = outputOf(cinfo);
-    out->bytes.resize(out->bytes.size() - out->mgr.free_in_buffer);
+    out->size = out->capacity - out->mgr.free_in_buffer;
 }
 
 // Encodes `rows` rows of `image` from `firstRow` as a complete JPEG of that
@@ -110,7 +113,7 @@ bool encodeRows(const QImage& image, int firstRow, int rows, int quality, int re
     // destructor of ours is skipped.
     if (setjmp(trap.back)) {
         jpeg_destroy_compress(&cinfo);
-        out->bytes.clear();
+        out->size = 0;
         if (error)
             *error = QString::fromLatin1(trap.message);
         return false;
@@ -135,7 +138,7 @@ bool encodeRows(const QImage& image, int firstRow, int rows, int quality, int re
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    return out->bytes.size() > 4;
+    return out->size > 4;
 }
 
 // Length of the header of a JPEG up to the end of its start-of-scan
@@ -155,6 +158,14 @@ size_t headerLength(const unsigned char* d, size_t n, size_t* heightOffset)
     return 0;
 }
 
+// The first buffer of an encoding of `rows` rows: about the size of the raw
+// pixels, more than a screenshot at the best quality needs, so that it rarely
+// grows; only the pages written are ever touched.
+size_t firstCapacity(int width, int rows)
+{
+    return size_t(width) * size_t(rows) * 3 + 64 * 1024;
+}
+
 QByteArray failed(QString* error, const char* why)
 {
     if (error)
@@ -170,9 +181,10 @@ QByteArray encodeJpegSerial(const QImage& source, int quality, int restartRows, 
     if (image.isNull())
         return failed(error, "no image");
     Output out;
+    out.firstCapacity = firstCapacity(image.width(), image.height());
     if (!encodeRows(image, 0, image.height(), quality, restartRows, &out, error))
         return QByteArray();
-    return QByteArray(reinterpret_cast<const char*>(out.bytes.data()), qsizetype(out.bytes.size()));
+    return QByteArray(reinterpret_cast<const char*>(out.data), qsizetype(out.size));
 }
 
 QByteArray encodeJpeg(const QImage& source, int quality, int strips, QString* error)
@@ -203,6 +215,7 @@ QByteArray encodeJpeg(const QImage& source, int quality, int strips, QString* er
     runPieces(strips, [&](int s) {
         const int first = s * stripMcuRows * kMcuRows;
         const int rows = std::min(image.height() - first, stripMcuRows * kMcuRows);
+        parts[size_t(s)].firstCapacity = firstCapacity(image.width(), rows);
         ok[size_t(s)] = encodeRows(image, first, rows, quality, stripMcuRows, &parts[size_t(s)], &errors[size_t(s)]);
     });
     for (int s = 0; s < strips; ++s) {
@@ -216,27 +229,38 @@ QByteArray encodeJpeg(const QImage& source, int quality, int strips, QString* er
     // The first strip's header with the whole image's height, then each
     // strip's entropy-coded data, a restart marker between two strips.
     size_t heightOffset = 0;
-    const std::vector<unsigned char>& firstPart = parts[0].bytes;
-    const size_t head = headerLength(firstPart.data(), firstPart.size(), &heightOffset);
+    const size_t head = headerLength(parts[0].data, parts[0].size, &heightOffset);
     if (head == 0 || heightOffset == 0)
         return failed(error, "malformed strip");
-    QByteArray jpeg(reinterpret_cast<const char*>(firstPart.data()), qsizetype(head));
-    jpeg[qsizetype(heightOffset)] = char((image.height() >> 8) & 0xFF);
-    jpeg[qsizetype(heightOffset) + 1] = char(image.height() & 0xFF);
+    std::vector<size_t> headers(size_t(strips), head);
+    size_t total = 2; // EOI
     for (int s = 0; s < strips; ++s) {
-        const std::vector<unsigned char>& p = parts[size_t(s)].bytes;
+        const Output& p = parts[size_t(s)];
         size_t unused = 0;
-        const size_t h = s == 0 ? head : headerLength(p.data(), p.size(), &unused);
-        if (h == 0 || p.size() < h + 2)
+        if (s > 0)
+            headers[size_t(s)] = headerLength(p.data, p.size, &unused);
+        if (headers[size_t(s)] == 0 || p.size < headers[size_t(s)] + 2)
             return failed(error, "malformed strip");
-        if (s > 0) {
-            jpeg.append(char(0xFF));
-            jpeg.append(char(0xD0 + (s - 1) % 8));
-        }
-        jpeg.append(reinterpret_cast<const char*>(p.data() + h), qsizetype(p.size() - h - 2)); // without EOI
+        total += p.size - headers[size_t(s)] - 2 + (s > 0 ? 2 : head); // without EOI; RST or the header
     }
-    jpeg.append(char(0xFF));
-    jpeg.append(char(0xD9));
+    QByteArray jpeg(qsizetype(total), Qt::Uninitialized);
+    char* at = jpeg.data();
+    std::memcpy(at, parts[0].data, head);
+    at[heightOffset] = char((image.height() >> 8) & 0xFF);
+    at[heightOffset + 1] = char(image.height() & 0xFF);
+    at += head;
+    for (int s = 0; s < strips; ++s) {
+        const Output& p = parts[size_t(s)];
+        if (s > 0) {
+            *at++ = char(0xFF);
+            *at++ = char(0xD0 + (s - 1) % 8);
+        }
+        const size_t n = p.size - headers[size_t(s)] - 2;
+        std::memcpy(at, p.data + headers[size_t(s)], n);
+        at += n;
+    }
+    *at++ = char(0xFF);
+    *at++ = char(0xD9);
     return jpeg;
 }
 

@@ -20,13 +20,20 @@ static xcb_connection_t*& ownConnection()
     return own;
 }
 
+static int g_ownScreen = 0;
+
+int ownConnectionScreen()
+{
+    return g_ownScreen;
+}
+
 xcb_connection_t* displayConnection()
 {
     if (xcb_connection_t* c = qtConnection())
         return c;
     xcb_connection_t*& own = ownConnection();
     if (!own) {
-        own = xcb_connect(nullptr, nullptr);
+        own = xcb_connect(nullptr, &g_ownScreen);
         if (xcb_connection_has_error(own)) {
             xcb_disconnect(own);
             own = nullptr;

@@ -19,6 +19,10 @@ xcb_connection_t* displayConnection();
 // displayConnection() where one is open already; never connects.
 xcb_connection_t* openDisplayConnection();
 
+// The screen $DISPLAY names on the platform's own connection (0 before it
+// is made).
+int ownConnectionScreen();
+
 xcb_window_t rootWindow(xcb_connection_t* c);
 
 // The atom of the name, created when missing; XCB_ATOM_NONE on failure.

@@ -115,7 +115,9 @@ QPoint ownPointer()
 bool readScreensWithoutQt()
 {
     xcb_connection_t* c = displayConnection();
-    if (!c || qtConnection())
+    // The platform layer reads the first X screen's root, where Qt would
+    // take the one $DISPLAY names.
+    if (!c || qtConnection() || ownConnectionScreen() != 0)
         return false;
     const std::optional<double> scale = uniformQtScale(processEnvironment, rootResources(c));
     if (!scale)

@@ -30,6 +30,7 @@ async function capture(x, dir, arg, env) {
 const cases = [
   { name: 'the whole screen', flag: 2, light: true },
   { name: 'a rectangle at scale 2', flag: 1, rect: [10, 20, 300, 150], env: { QT_SCALE_FACTOR: '2' }, light: true },
+  { name: 'the whole screen at scale 1.5', flag: 2, env: { QT_SCALE_FACTOR: '1.5' }, light: true },
   {
     name: 'the whole second monitor',
     screen: { width: 3360, height: 1080, monitors: [{ x: 0, y: 0, w: 1440, h: 900 }, { x: 1440, y: 0, w: 1920, h: 1080 }] },

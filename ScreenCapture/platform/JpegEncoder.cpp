@@ -6,9 +6,13 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -39,20 +43,30 @@ struct ErrorTrap {
 
 void keepQuiet(j_common_ptr) {}
 
-// The encoded bytes, in memory we own: nothing in it dangles when libjpeg
-// gives up half-way. Plain malloc, never zero-filled: pages that are not
-// written are never touched, so a generous first size costs nothing, and a
-// large block grows by remapping rather than copying.
+// The encoded bytes. They start in a slot of the caller's memory when one
+// is given (a strip writes straight into the joined image's buffer), else in
+// memory of our own; output beyond the slot moves to memory of our own.
+// Plain malloc, never zero-filled: pages that are not written are never
+// touched, so a generous first size costs nothing, and a large block grows
+// by remapping rather than copying. Nothing dangles when libjpeg gives up
+// half-way.
 struct Output {
     jpeg_destination_mgr mgr;
     unsigned char* data = nullptr;
     size_t capacity = 0;
     size_t size = 0;
     size_t firstCapacity = 64 * 1024;
+    unsigned char* slot = nullptr; // firstCapacity bytes, not ours
+    bool owned = false;
     Output() = default;
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
-    ~Output() { std::free(data); }
+    ~Output()
+    {
+        if (owned)
+            std::free(data);
+    }
+    bool spilled() const { return slot && data != slot; }
 };
 
 Output* outputOf(j_compress_ptr cinfo) { return reinterpret_cast<Output*>(cinfo->dest); }
@@ -67,10 +81,13 @@ void failForMemory(j_compress_ptr cinfo)
 void growTo(j_compress_ptr cinfo, size_t capacity, size_t used)
 {
     Output* out = outputOf(cinfo);
-    void* grown = std::realloc(out->data, capacity);
+    void* grown = out->owned ? std::realloc(out->data, capacity) : std::malloc(capacity);
     if (!grown)
         failForMemory(cinfo);
+    if (!out->owned && used > 0)
+        std::memcpy(grown, out->data, used);
     out->data = static_cast<unsigned char*>(grown);
+    out->owned = true;
     out->capacity = capacity;
     out->mgr.next_output_byte = out->data + used;
     out->mgr.free_in_buffer = capacity - used;
@@ -78,7 +95,15 @@ void growTo(j_compress_ptr cinfo, size_t capacity, size_t used)
 
 void initOutput(j_compress_ptr cinfo)
 {
-    growTo(cinfo, outputOf(cinfo)->firstCapacity, 0);
+    Output* out = outputOf(cinfo);
+    if (!out->slot) {
+        growTo(cinfo, out->firstCapacity, 0);
+        return;
+    }
+    out->data = out->slot;
+    out->capacity = out->firstCapacity;
+    out->mgr.next_output_byte = out->data;
+    out->mgr.free_in_buffer = out->capacity;
 }
 
 // Called with the buffer full: all of it holds output.
@@ -166,6 +191,18 @@ size_t firstCapacity(int width, int rows)
     return size_t(width) * size_t(rows) * 3 + 64 * 1024;
 }
 
+// The buffer cut to its first `size` bytes; the pages behind them, written
+// by the strips before the bytes moved, go back to the system.
+void releaseTail(QByteArray& buffer, size_t size)
+{
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (uintptr_t(buffer.constData()) + size + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(buffer.constData()) + uintptr_t(buffer.size())) & ~(page - 1);
+    if (end > from)
+        madvise(reinterpret_cast<void*>(from), end - from, MADV_DONTNEED);
+    buffer.resize(qsizetype(size));
+}
+
 QByteArray failed(QString* error, const char* why)
 {
     if (error)
@@ -212,10 +249,27 @@ QByteArray encodeJpeg(const QImage& source, int quality, int strips, QString* er
     std::vector<Output> parts(static_cast<size_t>(strips));
     std::vector<QString> errors(static_cast<size_t>(strips));
     std::vector<char> ok(size_t(strips), 0);
+    // Each strip writes into its own slot of the joined image's buffer, so
+    // that joining moves the bytes within memory already touched instead of
+    // copying them all into fresh memory.
+    std::vector<size_t> slotAt(size_t(strips) + 1, 0);
+    for (int s = 0; s < strips; ++s) {
+        const int rows = std::min(image.height() - s * stripMcuRows * kMcuRows, stripMcuRows * kMcuRows);
+        parts[size_t(s)].firstCapacity = firstCapacity(image.width(), rows);
+        slotAt[size_t(s) + 1] = slotAt[size_t(s)] + parts[size_t(s)].firstCapacity;
+    }
+    QByteArray jpeg;
+    try {
+        jpeg = QByteArray(qsizetype(slotAt.back()), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        return failed(error, "no memory for the image");
+    }
+    unsigned char* base = reinterpret_cast<unsigned char*>(jpeg.data());
+    for (int s = 0; s < strips; ++s)
+        parts[size_t(s)].slot = base + slotAt[size_t(s)];
     runPieces(strips, [&](int s) {
         const int first = s * stripMcuRows * kMcuRows;
         const int rows = std::min(image.height() - first, stripMcuRows * kMcuRows);
-        parts[size_t(s)].firstCapacity = firstCapacity(image.width(), rows);
         ok[size_t(s)] = encodeRows(image, first, rows, quality, stripMcuRows, &parts[size_t(s)], &errors[size_t(s)]);
     });
     for (int s = 0; s < strips; ++s) {
@@ -228,39 +282,46 @@ QByteArray encodeJpeg(const QImage& source, int quality, int strips, QString* er
 
     // The first strip's header with the whole image's height, then each
     // strip's entropy-coded data, a restart marker between two strips.
-    size_t heightOffset = 0;
-    const size_t head = headerLength(parts[0].data, parts[0].size, &heightOffset);
-    if (head == 0 || heightOffset == 0)
-        return failed(error, "malformed strip");
-    std::vector<size_t> headers(size_t(strips), head);
-    size_t total = 2; // EOI
+    std::vector<size_t> headers(size_t(strips), 0);
+    size_t heightOffset = 0, total = 2; // EOI
+    bool spilled = false;
     for (int s = 0; s < strips; ++s) {
         const Output& p = parts[size_t(s)];
         size_t unused = 0;
-        if (s > 0)
-            headers[size_t(s)] = headerLength(p.data, p.size, &unused);
-        if (headers[size_t(s)] == 0 || p.size < headers[size_t(s)] + 2)
+        headers[size_t(s)] = headerLength(p.data, p.size, s == 0 ? &heightOffset : &unused);
+        if (headers[size_t(s)] == 0 || p.size < headers[size_t(s)] + 2 || (s == 0 && heightOffset == 0))
             return failed(error, "malformed strip");
-        total += p.size - headers[size_t(s)] - 2 + (s > 0 ? 2 : head); // without EOI; RST or the header
+        // Without its EOI: the first with its header, the others with RST instead.
+        total += s == 0 ? p.size - 2 : p.size - headers[size_t(s)];
+        spilled |= p.spilled();
     }
-    QByteArray jpeg(qsizetype(total), Qt::Uninitialized);
-    char* at = jpeg.data();
-    std::memcpy(at, parts[0].data, head);
-    at[heightOffset] = char((image.height() >> 8) & 0xFF);
-    at[heightOffset + 1] = char(image.height() & 0xFF);
-    at += head;
+    // A strip that outgrew its slot (none at the best quality, short of
+    // noise) is copied from its own memory into a buffer of the exact size.
+    QByteArray joined;
+    if (spilled)
+        joined = QByteArray(qsizetype(total), Qt::Uninitialized);
+    unsigned char* to = spilled ? reinterpret_cast<unsigned char*>(joined.data()) : base;
+    // In place, every strip's bytes move towards the start, never over a
+    // later strip's: each one ends inside its own slot.
+    size_t at = 0;
     for (int s = 0; s < strips; ++s) {
         const Output& p = parts[size_t(s)];
+        const size_t skip = s == 0 ? 0 : headers[size_t(s)];
         if (s > 0) {
-            *at++ = char(0xFF);
-            *at++ = char(0xD0 + (s - 1) % 8);
+            to[at++] = 0xFF;
+            to[at++] = (unsigned char)(0xD0 + (s - 1) % 8);
         }
-        const size_t n = p.size - headers[size_t(s)] - 2;
-        std::memcpy(at, p.data + headers[size_t(s)], n);
+        const size_t n = p.size - skip - 2;
+        std::memmove(to + at, p.data + skip, n);
         at += n;
     }
-    *at++ = char(0xFF);
-    *at++ = char(0xD9);
+    to[at++] = 0xFF;
+    to[at++] = 0xD9;
+    to[heightOffset] = (unsigned char)((image.height() >> 8) & 0xFF);
+    to[heightOffset + 1] = (unsigned char)(image.height() & 0xFF);
+    if (spilled)
+        return joined;
+    releaseTail(jpeg, at);
     return jpeg;
 }
 

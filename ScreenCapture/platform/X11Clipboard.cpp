@@ -28,9 +28,9 @@ using namespace clipboard;
 
 void X11Clipboard::clearContents()
 {
-    // The application's connection where there is one: a connection of its
+    // The platform's connection where there is one: a connection of its
     // own costs the capture a second connection set-up.
-    xcb_connection_t* shared = qtConnection();
+    xcb_connection_t* shared = displayConnection();
     xcb_connection_t* c = shared ? shared : xcb_connect(nullptr, nullptr);
     if (!xcb_connection_has_error(c)) {
         const xcb_atom_t clipboard = internAtom(c, "CLIPBOARD");
@@ -160,12 +160,7 @@ bool X11Clipboard::writeImage(const QByteArray& jpegData)
     const int sock = m_preparedSocket;
     m_preparedSocket = -1;
 
-    unsigned char header[8];
-    quint64 size = quint64(jpegData.size());
-    for (int i = 0; i < 8; ++i, size >>= 8)
-        header[i] = static_cast<unsigned char>(size & 0xff);
-    bool ok = writeAll(sock, reinterpret_cast<const char*>(header), sizeof header, deadline)
-        && writeAll(sock, jpegData.constData(), size_t(jpegData.size()), deadline);
+    bool ok = sendImage(sock, jpegData, deadline);
     shutdown(sock, SHUT_WR);
 
     // The answer: "ok <pid>" once the child owns the clipboard.

@@ -544,19 +544,11 @@ int serveClipboardMain()
     ClipboardServer server(c);
     const bool ready = !xcb_connection_has_error(c) && server.setUp();
 
-    quint64 size = 0;
-    unsigned char header[8];
-    if (!readAll(ChildChannel, reinterpret_cast<char*>(header), sizeof header))
-        return 1;
-    for (int i = 7; i >= 0; --i)
-        size = (size << 8) | header[i];
-    if (size == 0 || size > MaxImageBytes)
-        return 1;
-    QByteArray jpeg(qsizetype(size), Qt::Uninitialized);
-    if (!readAll(ChildChannel, jpeg.data(), size_t(size)))
+    std::optional<QByteArray> jpeg = receiveImage(ChildChannel);
+    if (!jpeg)
         return 1;
 
-    server.setData(std::move(jpeg));
+    server.setData(std::move(*jpeg));
     if (!ready || !server.own()) {
         answerWriter(ChildChannel, "fail\n");
         return 1;

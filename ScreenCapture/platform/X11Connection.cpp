@@ -14,6 +14,41 @@ xcb_connection_t* qtConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
+static xcb_connection_t*& ownConnection()
+{
+    static xcb_connection_t* own = nullptr;
+    return own;
+}
+
+static int g_ownScreen = 0;
+
+int ownConnectionScreen()
+{
+    return g_ownScreen;
+}
+
+xcb_connection_t* displayConnection()
+{
+    if (xcb_connection_t* c = qtConnection())
+        return c;
+    xcb_connection_t*& own = ownConnection();
+    if (!own) {
+        own = xcb_connect(nullptr, &g_ownScreen);
+        if (xcb_connection_has_error(own)) {
+            xcb_disconnect(own);
+            own = nullptr;
+        }
+    }
+    return own;
+}
+
+xcb_connection_t* openDisplayConnection()
+{
+    if (xcb_connection_t* c = qtConnection())
+        return c;
+    return ownConnection();
+}
+
 xcb_window_t rootWindow(xcb_connection_t* c)
 {
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;

@@ -11,6 +11,18 @@ namespace zc {
 // Qt's own connection; none without a running X11 Qt application.
 xcb_connection_t* qtConnection();
 
+// The connection the platform layer reads the display through: Qt's where Qt
+// runs on X11; otherwise one of the process's own to $DISPLAY, made on first
+// use and kept. None when the display cannot be reached.
+xcb_connection_t* displayConnection();
+
+// displayConnection() where one is open already; never connects.
+xcb_connection_t* openDisplayConnection();
+
+// The screen $DISPLAY names on the platform's own connection (0 before it
+// is made).
+int ownConnectionScreen();
+
 xcb_window_t rootWindow(xcb_connection_t* c);
 
 // The atom of the name, created when missing; XCB_ATOM_NONE on failure.

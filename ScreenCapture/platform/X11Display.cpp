@@ -56,7 +56,7 @@ bool displayReachable()
 
 static void endOnBrokenConnection()
 {
-    xcb_connection_t* c = qtConnection();
+    xcb_connection_t* c = openDisplayConnection();
     if (!c || !xcb_connection_has_error(c))
         return;
     sayDisplayFault(QStringLiteral("X display lost: the connection to \"%1\" broke").arg(displayName()));

@@ -3,18 +3,19 @@
 #include "platform/X11Connection.h"
 #include "platform/X11Screens.h"
 
-#include <QScreen>
-
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace zc {
 
@@ -156,44 +157,122 @@ Segments& segments()
     return *s;
 }
 
+#ifdef MADV_POPULATE_READ
+constexpr int kPopulateRead = MADV_POPULATE_READ;
+#else
+constexpr int kPopulateRead = 22; // Linux 5.14's value
+#endif
+
+// A shared-memory grab asked of the X server and not yet collected: the
+// server fills the segment while the process goes on.
+struct SentGrab {
+    xcb_connection_t* c = nullptr;
+    Segments::Segment* segment = nullptr;
+    xcb_shm_get_image_cookie_t cookie{};
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// None when no segment can be had.
+std::optional<SentGrab> sendShmGrab(xcb_connection_t* c, int x, int y, int w, int h)
+{
+    Segments::Segment* s = segments().lend(c, size_t(w) * size_t(h) * 4);
+    if (!s)
+        return std::nullopt;
+    const xcb_shm_get_image_cookie_t cookie =
+        xcb_shm_get_image(c, rootWindow(c), x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, s->seg, 0);
+    xcb_flush(c);
+    return SentGrab{c, s, cookie, x, y, w, h};
+}
+
 // The pixels stay in the shared segment; it is free for another grab once
 // the image's last copy goes.
-QImage grabShm(xcb_connection_t* c, int x, int y, int w, int h)
+QImage collectShmGrab(const SentGrab& g)
 {
-    const size_t size = size_t(w) * size_t(h) * 4;
-    Segments::Segment* s = segments().lend(c, size);
-    if (!s)
-        return grabPlain(c, x, y, w, h);
-    xcb_shm_get_image_reply_t* r = xcb_shm_get_image_reply(
-        c, xcb_shm_get_image(c, rootWindow(c), x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, s->seg, 0), nullptr);
+    xcb_shm_get_image_reply_t* r = xcb_shm_get_image_reply(g.c, g.cookie, nullptr);
     if (!r) {
-        segments().drop(s);
-        return grabPlain(c, x, y, w, h);
+        segments().drop(g.segment);
+        return grabPlain(g.c, g.x, g.y, g.w, g.h);
     }
     free(r);
-    return QImage(static_cast<uchar*>(s->mem), w, h, w * 4, QImage::Format_RGB32,
-                  [](void* p) { segments().giveBack(p); }, s->mem);
+    // The server has written every page; mapped here in one call, they cost
+    // the encoder's threads no fault each as they read. Older kernels refuse
+    // the advice: no harm done.
+    madvise(g.segment->mem, g.segment->size, kPopulateRead);
+    return QImage(static_cast<uchar*>(g.segment->mem), g.w, g.h, g.w * 4, QImage::Format_RGB32,
+                  [](void* p) { segments().giveBack(p); }, g.segment->mem);
+}
+
+// The root pixels of a rectangle of global top-left points, and their scale.
+struct NativeRect {
+    int x, y, w, h;
+    qreal dpr;
+    bool operator==(const NativeRect&) const = default;
+};
+
+NativeRect nativeRectOf(const QRectF& r)
+{
+    // Global points have their origin at the primary screen's top left;
+    // the root's pixels start wherever the root does.
+    const QRectF q = r.translated(primaryQtOrigin());
+    const std::optional<QtScreen> s = screenAtQtPoint(q.center());
+    const qreal dpr = s ? s->devicePixelRatio : 1.0;
+    const QPointF o = s ? QPointF(s->geometry.topLeft()) : QPointF();
+    const QPointF tl = o + (q.topLeft() - o) * dpr;
+    return NativeRect{qRound(tl.x()), qRound(tl.y()), qRound(r.width() * dpr), qRound(r.height() * dpr), dpr};
+}
+
+std::optional<SentGrab> sendGrab(xcb_connection_t* c, const NativeRect& n)
+{
+    return hasShm(c) ? sendShmGrab(c, n.x, n.y, n.w, n.h) : std::nullopt;
+}
+
+QImage scaled(QImage image, qreal dpr)
+{
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
+// The grab sent ahead of the first capture, with the rectangle it covers.
+struct Prefetch {
+    std::optional<SentGrab> sent;
+    NativeRect rect{};
+};
+
+Prefetch& prefetch()
+{
+    static Prefetch p;
+    return p;
 }
 
 } // namespace
 
 QImage X11Screenshooter::capture(const QRectF& r)
 {
-    xcb_connection_t* c = qtConnection();
+    xcb_connection_t* c = displayConnection();
     if (!c || r.isEmpty())
         return QImage();
-    // Global points have their origin at the primary screen's top left;
-    // the root's pixels start wherever the root does.
-    const QRectF q = r.translated(primaryQtOrigin());
-    QScreen* s = screenAtQtPoint(q.center());
-    const qreal dpr = s ? s->devicePixelRatio() : 1.0;
-    const QPointF o = s ? QPointF(s->geometry().topLeft()) : QPointF();
-    const QPointF tl = o + (q.topLeft() - o) * dpr;
-    const int x = qRound(tl.x()), y = qRound(tl.y());
-    const int w = qRound(r.width() * dpr), h = qRound(r.height() * dpr);
-    QImage img = hasShm(c) ? grabShm(c, x, y, w, h) : grabPlain(c, x, y, w, h);
-    img.setDevicePixelRatio(dpr);
-    return img;
+    const NativeRect n = nativeRectOf(r);
+    if (std::optional<SentGrab> early = std::exchange(prefetch().sent, std::nullopt)) {
+        // Collected whatever it covers: the segment goes back when unused.
+        QImage image = collectShmGrab(*early);
+        if (prefetch().rect == n)
+            return scaled(image, n.dpr);
+    }
+    if (const std::optional<SentGrab> sent = sendGrab(c, n))
+        return scaled(collectShmGrab(*sent), n.dpr);
+    return scaled(grabPlain(c, n.x, n.y, n.w, n.h), n.dpr);
+}
+
+void prefetchScreenUnderPointer()
+{
+    xcb_connection_t* c = displayConnection();
+    const std::optional<QtScreen> s = screenAtQtPoint(QPointF(qtPointer()));
+    if (!c || !s || prefetch().sent)
+        return;
+    // The screen as a capture asks for it: in global top-left points.
+    const NativeRect n = nativeRectOf(QRectF(s->geometry).translated(-primaryQtOrigin()));
+    prefetch().sent = sendGrab(c, n);
+    prefetch().rect = n;
 }
 
 } // namespace zc

@@ -10,4 +10,10 @@ public:
     QImage capture(const QRectF& globalTopLeftPoints) override;
 };
 
+// Grabs the whole screen under the pointer now, on a thread of its own, for
+// the first capture to take if it asks for exactly that screen (any other
+// capture grabs as usual). An automatic capture starts this before Qt does,
+// so that its grab overlaps Qt's start instead of following it.
+void prefetchScreenUnderPointer();
+
 } // namespace zc

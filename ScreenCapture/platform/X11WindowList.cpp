@@ -257,10 +257,12 @@ std::vector<xcb_window_t> viewableTops(xcb_connection_t* c)
 // read, the two take turns at every reply; on a connection of its own a list
 // of hundreds of windows comes in about a third of the time. Qt's
 // connection serves where Qt was told of another display than $DISPLAY.
+// Without Qt's X platform there is no such contention: the platform's own
+// connection serves.
 xcb_connection_t* listConnection()
 {
     if (!qtConnection())
-        return nullptr;
+        return displayConnection();
     static xcb_connection_t* const own = []() -> xcb_connection_t* {
         QFile cmdline(QStringLiteral("/proc/self/cmdline"));
         if (cmdline.open(QIODevice::ReadOnly))

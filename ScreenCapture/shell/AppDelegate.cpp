@@ -65,37 +65,14 @@ static QString replaceAll(QString text, const QString& from, const QString& to)
     return text.replace(from, to);
 }
 
-Request AppDelegate::buildRequest(const QStringList& arguments)
+Request AppDelegate::localRequest(const QStringList& launchFields)
 {
-    g_bServerMode = true;
-    sysLog(QStringLiteral("arguments.count:%1").arg(arguments.size()));
-    QStringList fields;
-    for (const QString& arg : arguments) {
-        sysLog(QStringLiteral("PARAMS:%1").arg(arg));
-        if (!arg.contains(QStringLiteral("startfromlocal,")))
-            continue;
-        fields = arg.split(u',');
-        sysLog(QStringLiteral("splitArray.count:%1").arg(fields.size()));
-        if (fields.size() >= 10 && fields[0] == QStringLiteral("startfromlocal"))
-            g_bServerMode = false;
-    }
-
-    Request request;
-    if (g_bServerMode) {
-        g_bServerMode = false;
-        sysLog(QStringLiteral("local capture enter1."));
-        request[QStringLiteral("DataSavePath")] = QString();
-        for (const char* key : {"HideCurrentWindow", "AutoCaptureFlag", "x", "y", "Width", "Height"})
-            request[QString::fromLatin1(key)] = 0;
-        return request;
-    }
-
-    sysLog(QStringLiteral("local capture enter."));
     // An earlier argument passed the test but the last one, which supplies
     // the fields, is too short: read the missing fields as empty.
+    QStringList fields = launchFields;
     while (fields.size() < 10)
         fields.append(QString());
-
+    Request request;
     QByteArray text = "{}";
     if (const std::optional<QByteArray> data = readParameterFile(fields[1])) {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
@@ -122,6 +99,36 @@ Request AppDelegate::buildRequest(const QStringList& arguments)
     if (fields.size() >= 12)
         request[QStringLiteral("SetWatermarkPicturePath")] =
             replaceAll(fields[11], QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    return request;
+}
+
+Request AppDelegate::buildRequest(const QStringList& arguments)
+{
+    g_bServerMode = true;
+    sysLog(QStringLiteral("arguments.count:%1").arg(arguments.size()));
+    QStringList fields;
+    for (const QString& arg : arguments) {
+        sysLog(QStringLiteral("PARAMS:%1").arg(arg));
+        if (!arg.contains(QStringLiteral("startfromlocal,")))
+            continue;
+        fields = arg.split(u',');
+        sysLog(QStringLiteral("splitArray.count:%1").arg(fields.size()));
+        if (fields.size() >= 10 && fields[0] == QStringLiteral("startfromlocal"))
+            g_bServerMode = false;
+    }
+
+    Request request;
+    if (g_bServerMode) {
+        g_bServerMode = false;
+        sysLog(QStringLiteral("local capture enter1."));
+        request[QStringLiteral("DataSavePath")] = QString();
+        for (const char* key : {"HideCurrentWindow", "AutoCaptureFlag", "x", "y", "Width", "Height"})
+            request[QString::fromLatin1(key)] = 0;
+        return request;
+    }
+
+    sysLog(QStringLiteral("local capture enter."));
+    request = localRequest(fields);
     applyAlertTexts(request);
     return request;
 }

@@ -38,6 +38,11 @@ public:
     // file; sets and clears g_bServerMode as it goes.
     Request buildRequest(const QStringList& arguments);
 
+    // The request of a local launch's fields (padded to ten): the parameter
+    // file's members, then the fields' values over them. It logs only what
+    // readParameterFile logs, and nothing before the platform is installed.
+    static Request localRequest(const QStringList& fields);
+
     // The parameter file's bytes: a regular file only (no FIFO, device or
     // folder), of at most kMaxParameterFileSize bytes; none otherwise.
     static constexpr qint64 kMaxParameterFileSize = 16 * 1024 * 1024;

@@ -1,13 +1,20 @@
 #include "shell/LaunchMode.h"
 
 #include "editor/RequestValues.h"
+#include "platform/X11Screens.h"
+#include "shell/AppDelegate.h"
+
+#include <QtGlobal>
+
+#include <optional>
 
 namespace zc {
 
-bool isAutomaticLaunch(const QStringList& arguments)
+// The fields of a local launch, read as AppDelegate::buildRequest does: the
+// last argument holding the keyword supplies them, and a local launch needs
+// one of ten fields or more that starts with it.
+static std::optional<QStringList> localFields(const QStringList& arguments)
 {
-    // The last argument holding the keyword supplies the fields; a local
-    // launch needs one of ten fields or more that starts with it.
     QStringList fields;
     bool local = false;
     for (const QString& arg : arguments) {
@@ -17,10 +24,41 @@ bool isAutomaticLaunch(const QStringList& arguments)
         if (fields.size() >= 10 && fields[0] == QStringLiteral("startfromlocal"))
             local = true;
     }
-    if (!local || fields.size() < 6)
+    return local ? std::optional<QStringList>(fields) : std::nullopt;
+}
+
+bool isAutomaticLaunch(const QStringList& arguments)
+{
+    const std::optional<QStringList> fields = localFields(arguments);
+    if (!fields || fields->size() < 6)
         return false;
-    const int flag = intOfText(fields[5]);
+    const int flag = intOfText(fields->at(5));
     return flag == 1 || flag == 2;
+}
+
+QtPlatform qtPlatformFor(bool oneShot, const QStringList& arguments)
+{
+    if (!oneShot || !isAutomaticLaunch(arguments) || qEnvironmentVariableIntValue("ZC_FULL_START") == 1)
+        return QtPlatform::X11;
+    if (!readScreensWithoutQt())
+        return QtPlatform::X11;
+    // The request is read again, with its log lines, once the platform is in.
+    const Request request = AppDelegate::localRequest(*localFields(arguments));
+    const std::optional<QString> mark = requestText(request, QStringLiteral("SetWatermarkTextValue"));
+    return mark && !mark->isEmpty() ? QtPlatform::MinimalWithFonts : QtPlatform::Minimal;
+}
+
+const char* qpaName(QtPlatform platform)
+{
+    switch (platform) {
+    case QtPlatform::Minimal:
+        return "minimal";
+    case QtPlatform::MinimalWithFonts:
+        return "minimal:enable_fonts";
+    case QtPlatform::X11:
+        break;
+    }
+    return "xcb";
 }
 
 } // namespace zc

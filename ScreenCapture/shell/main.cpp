@@ -5,6 +5,7 @@
 #include "platform/X11ClipboardEarly.h"
 #include "platform/X11Display.h"
 #include "platform/X11Platform.h"
+#include "platform/X11Screenshot.h"
 #include "shell/AppDelegate.h"
 #include "shell/LaunchMode.h"
 #include "shell/server/ServerMain.h"
@@ -71,8 +72,14 @@ int main(int argc, char* argv[])
     if (options.mode == zc::server::ServerOptions::OneShot)
         zc::startClipboardChildEarly(argc, argv);
     provideRuntimeDir();
-    // The editor speaks X11 (window list, shared-memory grab, focus).
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    // The editor speaks X11 (window list, shared-memory grab, focus), on Qt's
+    // X platform or, for an automatic capture, on its own connection.
+    const zc::QtPlatform qtPlatform =
+        zc::qtPlatformFor(options.mode == zc::server::ServerOptions::OneShot, arguments);
+    qputenv("QT_QPA_PLATFORM", zc::qpaName(qtPlatform));
+    // Without Qt's X platform the grab needs nothing of Qt: it runs while Qt starts.
+    if (qtPlatform != zc::QtPlatform::X11)
+        zc::prefetchScreenUnderPointer();
     // Nothing here draws with OpenGL: skip loading its integration.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");

@@ -62,17 +62,18 @@ function timeRuns(x, argv, check, timeout = 60000) {
 const peerCheck = (file) => (r) => r.status === 0 && existsSync(file) && statSync(file).size > 0;
 
 const WATCH = join(process.env.ZC_BIN_DIR, 'zc_bench_watch');
-const watch = (x, args) => execFileSync(WATCH, args, { env: x.env, encoding: 'utf8' }).trim().split(' ');
+const watch = (x, args, env = {}) =>
+  execFileSync(WATCH, args, { env: { ...x.env, ...env }, encoding: 'utf8' }).trim().split(' ');
 
 // ZaveloCapture, AutoCaptureFlag 2: exec to exit with the JPEG on the
 // clipboard and the result file written (exit status 1); also its peak
-// resident memory.
-function zaveloAuto(x) {
+// resident memory. `env` ZC_FULL_START=1 starts it on Qt's X platform.
+function zaveloAuto(x, env = {}) {
   if (!existsSync(CAPTURE)) return null;
   const result = join(dir, 'result.json');
   const times = [], rss = [];
   for (let i = 0; i < RUNS; i++) {
-    const [ms, status, kib] = watch(x, ['run', '--', CAPTURE, `startfromlocal,,${result},,0,2,0,0,0,0`]);
+    const [ms, status, kib] = watch(x, ['run', '--', CAPTURE, `startfromlocal,,${result},,0,2,0,0,0,0`], env);
     if (status !== '1' || !existsSync(result)) return null;
     rmSync(result);
     times.push(Number(ms));
@@ -103,7 +104,8 @@ async function zaveloPainted(x, w, h) {
   return median(times);
 }
 
-const rows = [...peers.map((p) => p.name), 'ZaveloCapture AutoCaptureFlag 2', 'ZaveloCapture exec → window painted'];
+const FULL = 'ZaveloCapture AutoCaptureFlag 2, X platform start (ZC_FULL_START=1)';
+const rows = [...peers.map((p) => p.name), 'ZaveloCapture AutoCaptureFlag 2', FULL, 'ZaveloCapture exec → window painted'];
 const table = Object.fromEntries(rows.map((r) => [r, {}]));
 const peakRss = {};
 const peakRssInteractive = {};
@@ -120,6 +122,7 @@ try {
       const auto = zaveloAuto(x);
       table['ZaveloCapture AutoCaptureFlag 2'][size] = auto?.ms;
       peakRss[size] = auto?.rssMiB;
+      table[FULL][size] = zaveloAuto(x, { ZC_FULL_START: '1' })?.ms;
       table['ZaveloCapture exec → window painted'][size] = await zaveloPainted(x, w, h);
     } finally {
       await stopX(x);

@@ -47,6 +47,20 @@ QImage sharpColours(int w, int h)
     return image;
 }
 
+// Noise: at the best quality its JPEG is larger than its raw pixels, so
+// each strip outgrows the room set aside for it in the joined image.
+QImage noise(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.setPixel(x, y, 0xFF000000u | (state >> 8));
+        }
+    return image;
+}
+
 // The sampling factors of the frame's components, as the SOF0 segment says.
 std::vector<int> samplingFactors(const QByteArray& jpeg)
 {
@@ -79,7 +93,7 @@ TEST(JpegEncoder, StripsJoinIntoTheSerialBytes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " in " << c.strips);
-        for (const QImage& picture : {patternImage(c.w, c.h, 1.0), sharpColours(c.w, c.h)}) {
+        for (const QImage& picture : {patternImage(c.w, c.h, 1.0), sharpColours(c.w, c.h), noise(c.w, c.h)}) {
             const QByteArray parallel = encodeJpeg(picture, 100, c.strips);
             ASSERT_FALSE(parallel.isEmpty());
             EXPECT_EQ(parallel, encodeJpegSerial(picture, 100, c.restartRows));

@@ -5,7 +5,9 @@
 //   - an automatic whole-screen request, a host's whole run (connect, send,
 //     reply: zc_bench_request), in turn with the one-shot exec of the same
 //     capture and with scrot's whole run (A B C A B C ...), ratios pair by pair;
-//   - the same request over a connection kept open (send → reply);
+//   - the same request over a connection kept open (send → reply alone):
+//     a native host (zc_bench_request reading its cue from standard input)
+//     in turn with scrot's whole run, and Node's ws;
 //   - an interactive request: the host's exec until the capture window has
 //     painted the screen, in turn with scrot's whole run.
 //
@@ -15,6 +17,7 @@
 import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { createInterface } from 'node:readline';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 
@@ -92,7 +95,23 @@ try {
     for (const [k, f] of Object.entries(runs)) t[k].push(f());
   const ratio = (a, b) => median(t[a].map((v, i) => v / t[b][i]));
 
-  // The same request over a connection kept open.
+  // The same request over a connection kept open, by a native host, in
+  // turn with scrot.
+  const host = spawn(REQUEST, [String(port), auto, '-'], { env: x.env, stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = createInterface({ input: host.stdout })[Symbol.asyncIterator]();
+  const nativeOpen = [], scrotOpen = [];
+  for (let i = 0; i < RUNS + 1; i++) {
+    host.stdin.write('\n');
+    const { value, done } = await lines.next();
+    if (done) throw new Error('the native host ended');
+    const s = runs.scrot();
+    if (i > 0) { nativeOpen.push(Number(value)); scrotOpen.push(s); }
+  }
+  host.stdin.end();
+  await new Promise((r) => host.on('exit', r));
+  const openRatios = nativeOpen.map((v, i) => v / scrotOpen[i]);
+
+  // The same over a connection kept open by Node's ws.
   const open = await connect(port);
   await open.next();
   const warmTimes = [];
@@ -128,7 +147,10 @@ try {
   console.log(`  one-shot exec of the same capture:       ${fmt(median(t.oneShot))} (${fmt(ratio('oneShot', 'scrot'))})`);
   console.log(`  scrot -q 100:                            ${fmt(median(t.scrot))} (1.00)`);
   console.log(`  host request / one-shot exec:            ${fmt(ratio('host', 'oneShot'))}`);
-  console.log(`  request → reply over an open connection: ${fmt(median(warmTimes))}`);
+  console.log(`  request → reply over an open connection, native host: ${fmt(median(nativeOpen))} `
+    + `(scrot ${fmt(median(scrotOpen))}; pairwise ratio ${fmt(median(openRatios))}, `
+    + `${fmt(Math.min(...openRatios))}..${fmt(Math.max(...openRatios))})`);
+  console.log(`  request → reply over an open connection, Node's ws: ${fmt(median(warmTimes))}`);
   const pr = median(painted.map((v, i) => v / scrotI[i]));
   console.log(`\ninteractive request, host exec → capture window painted: ${fmt(median(painted))} `
     + `(scrot ${fmt(median(scrotI))}, pairwise ratio ${fmt(pr)})`);

@@ -2,11 +2,13 @@
 // greeting, send one request, wait for its reply, exit. Exit status 0 when
 // the reply is a result ("1{...").
 //
-//   zc_bench_request PORT JSON [REPEAT]
+//   zc_bench_request PORT JSON [REPEAT | -]
 //
 // With REPEAT, the request goes REPEAT times over the one connection and
 // each request's time from the send to the whole reply read is printed, in
 // ms, one a line: the request -> reply alone, without the host's start.
+// With "-", the request goes once for every line read from standard input,
+// so that a bench can run other things between two requests.
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -42,10 +44,19 @@ static std::string percentEncoded(const std::string& text)
 int main(int argc, char** argv)
 {
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: zc_bench_request PORT JSON [REPEAT]\n");
+        std::fprintf(stderr, "usage: zc_bench_request PORT JSON [REPEAT | -]\n");
         return 2;
     }
-    const int repeat = argc == 4 ? std::atoi(argv[3]) : 0;
+    const bool onInput = argc == 4 && std::string(argv[3]) == "-";
+    const int repeat = argc == 4 && !onInput ? std::atoi(argv[3]) : 0;
+    // Another request: the REPEAT is not done, or a line came.
+    int sent = 0;
+    auto another = [&] {
+        if (!onInput)
+            return sent < std::max(1, repeat);
+        char line[256];
+        return std::fgets(line, sizeof line, stdin) != nullptr;
+    };
     try {
         net::io_context io;
         websocket::stream<net::ip::tcp::socket> ws(io);
@@ -58,7 +69,7 @@ int main(int argc, char** argv)
         const std::string request = "0" + percentEncoded(argv[2]);
         bool ok = true;
         beast::flat_buffer reply;
-        for (int i = 0; i < std::max(1, repeat) && ok; ++i) {
+        for (; ok && another(); ++sent) {
             const auto t0 = std::chrono::steady_clock::now();
             ws.write(net::buffer(request));
             reply.clear();
@@ -67,8 +78,10 @@ int main(int argc, char** argv)
             const auto data = reply.cdata();
             ok = data.size() > 2 && static_cast<const char*>(data.data())[0] == '1'
                  && static_cast<const char*>(data.data())[1] == '{';
-            if (repeat > 0)
+            if (repeat > 0 || onInput) {
                 std::printf("%.3f\n", std::chrono::duration<double, std::milli>(t1 - t0).count());
+                std::fflush(stdout);
+            }
         }
         ws.close(websocket::close_code::normal);
         return ok ? 0 : 1;

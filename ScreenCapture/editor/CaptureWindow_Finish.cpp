@@ -18,8 +18,24 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 
 namespace zc {
+
+// `work` on a thread of its own, or at once on this one when no thread can
+// be had.
+template <typename Work>
+static auto inBackground(Work work) -> std::future<decltype(work())>
+{
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        std::promise<decltype(work())> done;
+        done.set_value(work());
+        return done.get_future();
+    }
+}
 
 void CaptureWindow::onOK() { finishWithButton("finish"); }
 void CaptureWindow::onExtBtn1() { finishWithButton("extbtn1"); }
@@ -118,11 +134,15 @@ void CaptureWindow::onRealOK()
         NoticeCaptureResult(kResultCancelled);
         return;
     }
-    // The base64 content goes only into a server's result.
+    // The base64 content goes only into a server's result. It is made while
+    // the clipboard takes the picture, which waits on the X server.
+    std::future<QByteArray> content;
     if (g_bServerMode)
-        g_strCaptureContent = toBase64(jpeg);
+        content = inBackground([&jpeg] { return toBase64(jpeg); });
     platform().clipboard->clearContents();
     platform().clipboard->writeImage(jpeg);
+    if (content.valid())
+        g_strCaptureContent = content.get();
     stopTimer();
     hide();
     NoticeCaptureResult(kResultFinished);

@@ -37,10 +37,11 @@ void CaptureWindow::NoticeCaptureResult(int code)
         result[QStringLiteral("command")] = QStringLiteral("CaptureCommand");
         result[QStringLiteral("LocalPath")] = QString();
         result[QStringLiteral("Ver")] = QStringLiteral("1.0.0.2");
+        // The picture's base64 stays out of the dictionary: the server puts
+        // it into the reply as its "Content" member.
         const QByteArray content = std::exchange(g_strCaptureContent, QByteArray());
-        result[QStringLiteral("Content")] = QString::fromLatin1(content);
         if (ServerResultSink* sink = serverResultSink())
-            sink->resultReadyWithContent(code, result, content);
+            sink->resultReady(code, result, content);
         return;
     }
 

@@ -10,16 +10,11 @@ namespace zc {
 class ServerResultSink {
 public:
     virtual ~ServerResultSink() = default;
-    // The code (finished, cancelled, saved) and the result dictionary.
-    virtual void resultReady(int code, const QJsonObject& result) = 0;
-    // The same, with the picture's base64 text (the result's "Content")
-    // besides as bytes, for a sink that sends it on as it is: a whole
-    // screen is megabytes, not worth turning back out of the dictionary.
-    virtual void resultReadyWithContent(int code, const QJsonObject& result, const QByteArray& base64)
-    {
-        (void)base64;
-        resultReady(code, result);
-    }
+    // The code (finished, cancelled, saved), the result dictionary and the
+    // picture's base64 text, the result's "Content" (empty for a cancel).
+    // The picture comes as bytes besides the dictionary: a whole screen is
+    // megabytes, which as a JSON text would cost more than its encoding.
+    virtual void resultReady(int code, const QJsonObject& result, const QByteArray& content) = 0;
 };
 
 // None until the shell sets one; a result without a sink is dropped.

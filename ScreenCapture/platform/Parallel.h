@@ -1,30 +1,17 @@
 #pragma once
 // Work cut into pieces that run side by side.
 
-#include <system_error>
-#include <thread>
-#include <vector>
+#include <functional>
 
 namespace zc {
 
-// Runs work(0) to work(count - 1): the first on the calling thread, each
-// other on a thread of its own, or on the calling thread when no thread can
-// be had. Returns once every piece is done.
-template <typename Work>
-void runPieces(int count, const Work& work)
-{
-    std::vector<std::thread> workers;
-    for (int p = 1; p < count; ++p) {
-        try {
-            workers.emplace_back(work, p);
-        } catch (const std::system_error&) {
-            work(p);
-        }
-    }
-    if (count > 0)
-        work(0);
-    for (std::thread& t : workers)
-        t.join();
-}
+// Runs work(0) to work(count - 1) side by side: the calling thread takes
+// pieces, and so do the threads of a pool kept for the whole process, as
+// starting a thread costs about as much as a piece of the work. When the
+// pool is busy (a piece that cuts its own work into pieces, say) or no
+// thread can be had, the pieces get threads of their own or run on the
+// calling thread. Returns once every piece is done. Pieces must not wait
+// for one another.
+void runPieces(int count, const std::function<void(int)>& work);
 
 } // namespace zc

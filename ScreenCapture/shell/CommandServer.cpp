@@ -13,7 +13,7 @@ namespace zc {
 
 std::recursive_mutex g_syncLock;
 int g_nResultType = 0;
-std::string g_strSendMsg;
+server::Message g_strSendMsg;
 server::ConnectionRef g_pWaitingConn;
 QString s_http_port = QStringLiteral("30101");
 QString s_https_port = QStringLiteral("30102");
@@ -21,32 +21,22 @@ QString s_https_port = QStringLiteral("30102");
 namespace {
 
 QJsonObject s_pendingResult;
-std::optional<QByteArray> s_pendingContent;
+QByteArray s_pendingContent;
 std::atomic<CommandServer*> s_running{nullptr};
 
 } // namespace
 
-static void leaveResult(int code, const QJsonObject& result, std::optional<QByteArray> content)
+void CommandServerResultSink::resultReady(int code, const QJsonObject& result, const QByteArray& content)
 {
     {
         std::lock_guard<std::recursive_mutex> lock(g_syncLock);
         // A copy: the editor empties its dictionary at the next capture.
         s_pendingResult = result;
-        s_pendingContent = std::move(content);
+        s_pendingContent = content;
         g_nResultType = code;
     }
     if (CommandServer* server = CommandServer::running())
         server->wakeAll();
-}
-
-void CommandServerResultSink::resultReady(int code, const QJsonObject& result)
-{
-    leaveResult(code, result, std::nullopt);
-}
-
-void CommandServerResultSink::resultReadyWithContent(int code, const QJsonObject& result, const QByteArray& base64)
-{
-    leaveResult(code, result, base64);
 }
 
 CommandServerResultSink& commandServerResultSink()
@@ -61,7 +51,7 @@ QJsonObject server::pendingServerResult()
     return s_pendingResult;
 }
 
-std::optional<QByteArray> server::pendingServerContent()
+QByteArray server::pendingServerContent()
 {
     std::lock_guard<std::recursive_mutex> lock(g_syncLock);
     return s_pendingContent;

@@ -5,6 +5,7 @@
 // shared with the main thread under g_syncLock.
 #include "editor/RequestValues.h"
 #include "editor/ServerResultSink.h"
+#include "shell/server/Protocol.h"
 #include "shell/server/ServerOptions.h"
 
 #include <QByteArray>
@@ -26,14 +27,13 @@ extern std::recursive_mutex g_syncLock;
 // 0: no result pending; 1, 2, 3: a finished capture's code waiting to be sent.
 extern int g_nResultType;
 // The outgoing reply of the current pass of a server loop.
-extern std::string g_strSendMsg;
+extern server::Message g_strSendMsg;
 
 // Leaves the result for the listener that owns the waiting connection,
 // under g_syncLock, and wakes the listeners.
 class CommandServerResultSink : public ServerResultSink {
 public:
-    void resultReady(int code, const QJsonObject& result) override;
-    void resultReadyWithContent(int code, const QJsonObject& result, const QByteArray& base64) override;
+    void resultReady(int code, const QJsonObject& result, const QByteArray& content) override;
 };
 CommandServerResultSink& commandServerResultSink();
 
@@ -44,9 +44,8 @@ class Listener;
 // The server-mode result the last capture left, kept for the listener that
 // sends it. Read under g_syncLock.
 QJsonObject pendingServerResult();
-// Its picture's base64 text as bytes, when the editor gave them; none when
-// only the dictionary holds it.
-std::optional<QByteArray> pendingServerContent();
+// Its picture's base64 text, the reply's "Content".
+QByteArray pendingServerContent();
 
 // A connection named across threads: the listener that owns it and its
 // number there. Only the owning thread turns it back into the connection.

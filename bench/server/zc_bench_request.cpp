@@ -2,13 +2,19 @@
 // greeting, send one request, wait for its reply, exit. Exit status 0 when
 // the reply is a result ("1{...").
 //
-//   zc_bench_request PORT JSON
+//   zc_bench_request PORT JSON [REPEAT]
+//
+// With REPEAT, the request goes REPEAT times over the one connection and
+// each request's time from the send to the whole reply read is printed, in
+// ms, one a line: the request -> reply alone, without the host's start.
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,10 +41,11 @@ static std::string percentEncoded(const std::string& text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: zc_bench_request PORT JSON\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: zc_bench_request PORT JSON [REPEAT]\n");
         return 2;
     }
+    const int repeat = argc == 4 ? std::atoi(argv[3]) : 0;
     try {
         net::io_context io;
         websocket::stream<net::ip::tcp::socket> ws(io);
@@ -48,12 +55,23 @@ int main(int argc, char** argv)
         beast::flat_buffer greeting;
         ws.read(greeting);
         ws.text(true);
-        ws.write(net::buffer("0" + percentEncoded(argv[2])));
+        const std::string request = "0" + percentEncoded(argv[2]);
+        bool ok = true;
         beast::flat_buffer reply;
-        ws.read(reply);
-        const std::string text = beast::buffers_to_string(reply.data());
+        for (int i = 0; i < std::max(1, repeat) && ok; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            ws.write(net::buffer(request));
+            reply.clear();
+            ws.read(reply);
+            const auto t1 = std::chrono::steady_clock::now();
+            const auto data = reply.cdata();
+            ok = data.size() > 2 && static_cast<const char*>(data.data())[0] == '1'
+                 && static_cast<const char*>(data.data())[1] == '{';
+            if (repeat > 0)
+                std::printf("%.3f\n", std::chrono::duration<double, std::milli>(t1 - t0).count());
+        }
         ws.close(websocket::close_code::normal);
-        return text.rfind("1{", 0) == 0 ? 0 : 1;
+        return ok ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zc_bench_request: %s\n", e.what());
         return 1;

@@ -150,7 +150,7 @@ TEST_F(CaptureRoadTest, AutomaticModesFinishAtOnceWithoutShowing)
     window->setCaptureParam(Request{{"AutoCaptureFlag", 2}});
     window->doCapture();
     ASSERT_EQ(fake.clipboardWrites.size(), 1);
-    EXPECT_EQ(g_dicCaptureResult.value("Content").toString().toLatin1(), fake.clipboardWrites[0].toBase64());
+    EXPECT_EQ(server::pendingServerContent(), fake.clipboardWrites[0].toBase64());
     g_bServerMode = false;
 }
 

@@ -121,19 +121,24 @@ TEST_F(ResultTest, ServerModeHandsTheResultToTheServer)
     window->m_strFinishBtnName = QStringLiteral("finish");
     window->m_savePath = dir.path(QStringLiteral("never.json"));
     window->NoticeCaptureResult(1); // returns: the process keeps running
+    // The picture goes besides the dictionary, as the reply's "Content".
     const QJsonObject expected{{"Type", 1}, {"x", 1}, {"y", 894}, {"Width", 3}, {"Height", 4},
                                {"Info", "{\"btnname\":\"finish\"}"}, {"Result", 0}, {"command", "CaptureCommand"},
-                               {"LocalPath", ""}, {"Ver", "1.0.0.2"}, {"Content", "/9j/base64"}};
+                               {"LocalPath", ""}, {"Ver", "1.0.0.2"}};
     EXPECT_EQ(g_dicCaptureResult, expected);
     EXPECT_EQ(server::pendingServerResult(), expected);
-    EXPECT_EQ(server::pendingServerContent(), QByteArray("/9j/base64")); // the bytes, besides
+    EXPECT_EQ(server::pendingServerContent(), QByteArray("/9j/base64"));
+    QJsonObject replied = QJsonDocument::fromJson(QByteArray::fromStdString(
+        server::resultReply(server::pendingServerResult(), server::pendingServerContent()).joined().substr(1))).object();
+    EXPECT_EQ(replied.take("Content").toString(), QStringLiteral("/9j/base64"));
+    EXPECT_EQ(replied, expected);
     EXPECT_EQ(g_nResultType, 1);
     EXPECT_TRUE(g_strCaptureContent.isEmpty());
     EXPECT_FALSE(QFile::exists(window->m_savePath));
 
     window->NoticeCaptureResult(2);
     EXPECT_EQ(g_dicCaptureResult.value("Info").toString(), QStringLiteral("{\"btnname\":\"\"}"));
-    EXPECT_EQ(g_dicCaptureResult.value("Content").toString(), QString());
+    EXPECT_TRUE(server::pendingServerContent().isEmpty());
     EXPECT_EQ(g_nResultType, 2);
     g_nResultType = 0;
 }

@@ -150,28 +150,28 @@ TEST(ServerProtocolTest, RequestFrames)
 
 TEST(ServerProtocolTest, ResultReplyIsThePrettyPrintedDictionary)
 {
-    const QJsonObject full{{"Type", 1}, {"x", 0}, {"y", 0}, {"Width", 1920}, {"Height", 1080},
-                           {"Info", "{\"btnname\":\"finish\"}"}, {"Result", 0}, {"command", "CaptureCommand"},
-                           {"LocalPath", ""}, {"Ver", "1.0.0.2"}, {"Content", "/9j/4AAQ+bW=="}};
-    QJsonObject cancelled = full;
-    cancelled["Content"] = "";
-    QJsonObject oddContent = full;
-    oddContent["Content"] = "not \"base64\"\n";
-    const QJsonObject onlyContent{{"Content", "QUJD"}};
-    for (const QJsonObject& r : {full, cancelled, oddContent, onlyContent, QJsonObject{}}) {
-        const std::string reply = server::resultReply(r);
-        SCOPED_TRACE(reply);
-        ASSERT_EQ(reply.substr(0, 3), "1{\n");
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(reply.substr(1)), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError);
-        EXPECT_EQ(doc.object(), r);
-        // one member a line
-        EXPECT_EQ(std::count(reply.begin(), reply.end(), '\n'), r.isEmpty() ? 2 : r.size() + 2);
+    // The server form's members, and its picture besides them: the reply is
+    // the JSON writer's text of the whole dictionary, byte for byte.
+    const QJsonObject members{{"Type", 1}, {"x", 0}, {"y", 0}, {"Width", 1920}, {"Height", 1080},
+                              {"Info", "{\"btnname\":\"finish\"}"}, {"Result", 0}, {"command", "CaptureCommand"},
+                              {"LocalPath", ""}, {"Ver", "1.0.0.2"}};
+    QJsonObject stale = members;
+    stale["Content"] = "not the picture";
+    const struct {
+        QJsonObject result;
+        QByteArray content;
+    } cases[] = {
+        {members, "/9j/4AAQ+bW=="},
+        {members, ""},          // a cancel
+        {QJsonObject{}, "QUJD"}, // nothing but the picture
+        {stale, "QUJD"},        // the picture given wins over a "Content" member
+    };
+    for (const auto& c : cases) {
+        QJsonObject whole = c.result;
+        whole["Content"] = QString::fromLatin1(c.content);
+        const std::string expected = '1' + QJsonDocument(whole).toJson(QJsonDocument::Indented).toStdString();
+        EXPECT_EQ(server::resultReply(c.result, c.content).joined(), expected);
     }
-    // The picture handed over as bytes besides the dictionary: the same reply.
-    for (const QJsonObject& r : {full, cancelled, onlyContent})
-        EXPECT_EQ(server::resultReply(r, r.value("Content").toString().toLatin1()), server::resultReply(r));
 }
 
 // A WebSocket client on loopback.
@@ -262,7 +262,7 @@ protected:
     }
     static void finishCapture(int code, int width)
     {
-        serverResultSink()->resultReady(code, QJsonObject{{"Type", code}, {"Width", width}, {"Content", "/9j/"}});
+        serverResultSink()->resultReady(code, QJsonObject{{"Type", code}, {"Width", width}}, "/9j/");
     }
     static QJsonObject reply(const std::string& frame)
     {

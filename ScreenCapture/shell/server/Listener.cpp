@@ -165,7 +165,7 @@ void Listener::closeAll()
 void Listener::pass()
 {
     std::lock_guard<std::recursive_mutex> lock(g_syncLock);
-    g_strSendMsg.clear();
+    g_strSendMsg = Message();
     // A pending result belongs to the thread that owns the waiting
     // connection; with nobody waiting, any thread drops it.
     if (g_nResultType != 0 && (!g_pWaitingConn.isSet() || g_pWaitingConn.listener == m_index)) {
@@ -179,9 +179,9 @@ void Listener::pass()
         const auto it = m_sessions.find(g_pWaitingConn.id);
         if (it != m_sessions.end())
             if (auto c = it->second.lock())
-                c->send(std::make_shared<const std::string>(std::move(g_strSendMsg)));
+                c->send(std::make_shared<const Message>(std::move(g_strSendMsg)));
         g_pWaitingConn = ConnectionRef{};
-        g_strSendMsg.clear();
+        g_strSendMsg = Message();
     }
 }
 
@@ -210,7 +210,7 @@ void Listener::WebSocketEventHandler(Session& c, ConnectionEvent event, std::str
         std::lock_guard<std::recursive_mutex> lock(g_syncLock);
         g_pWaitingConn = self;
         g_nResultType = 0;
-        g_strSendMsg.clear();
+        g_strSendMsg = Message();
     }
     const DecodedRequest decoded = decodeRequest(data);
     if (decoded.outcome == DecodedRequest::NotUtf8) {

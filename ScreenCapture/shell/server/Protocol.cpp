@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-#include <array>
 
 namespace zc::server {
 
@@ -34,54 +33,26 @@ DecodedRequest decodeRequest(std::string_view frame)
     return out;
 }
 
-// Base64 needs no JSON escapes, so the picture can be written as it is.
-static bool isBase64(const QByteArray& bytes)
+std::string Message::joined() const
 {
-    static const auto table = [] {
-        std::array<bool, 256> t{};
-        for (const unsigned char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="))
-            t[c] = true;
-        return t;
-    }();
-    bool ok = true;
-    for (const char c : bytes)
-        ok &= table[static_cast<unsigned char>(c)];
-    return ok;
+    std::string out = head;
+    out.append(picture.constData(), size_t(picture.size()));
+    out += tail;
+    return out;
 }
 
-std::string resultReply(const QJsonObject& result, const std::optional<QByteArray>& base64)
+Message resultReply(const QJsonObject& result, const QByteArray& content)
 {
-    // A whole screen is megabytes of base64: serialising it through the
-    // JSON writer costs more than the rest of the reply. The rest goes
-    // through the writer; the picture is put in as the first member.
-    const QString key = QStringLiteral("Content");
-    const QJsonValue content = result.value(key);
-    // Latin-1 turns anything beyond it into "?", which is not base64.
-    const QByteArray picture =
-        !content.isString() ? QByteArray() : base64 ? *base64 : content.toString().toLatin1();
-    if (!content.isString() || (!base64 && !isBase64(picture))) {
-        const QByteArray json = QJsonDocument(result).toJson(QJsonDocument::Indented);
-        return '1' + json.toStdString();
-    }
-    // The other members into an object of their own: removing the picture
-    // from a copy would first copy the picture.
-    QJsonObject rest;
-    for (auto it = result.constBegin(); it != result.constEnd(); ++it)
-        if (it.key() != key)
-            rest.insert(it.key(), it.value());
+    QJsonObject rest = result;
+    rest.remove(QStringLiteral("Content"));
     const QByteArray json = QJsonDocument(rest).toJson(QJsonDocument::Indented);
     // json is "{\n" members "}\n", or "{\n}\n" when nothing else is there.
-    static constexpr std::string_view kKey = "    \"Content\": \"";
-    std::string reply;
-    reply.reserve(size_t(json.size() + picture.size()) + kKey.size() + 8);
-    reply += "1{\n";
-    reply += kKey;
-    reply.append(picture.constData(), size_t(picture.size()));
-    reply += '"';
-    const bool more = json.size() > 4;
-    reply += more ? ",\n" : "\n";
-    reply.append(json.constData() + 2, size_t(json.size() - 2));
-    return reply;
+    Message m;
+    m.head = "1{\n    \"Content\": \"";
+    m.picture = content;
+    m.tail = json.size() > 4 ? "\",\n" : "\"\n";
+    m.tail.append(json.constData() + 2, size_t(json.size() - 2));
+    return m;
 }
 
 } // namespace zc::server

@@ -41,9 +41,23 @@ struct DecodedRequest {
 // that are not UTF-8 read like text that is not JSON: the defaults.
 DecodedRequest decodeRequest(std::string_view frame);
 
-// "1" and the pretty-printed result dictionary. `base64`, when given, is
-// the dictionary's "Content" as bytes (base64 text, as the editor made it),
-// put in as it is instead of being read back out of the dictionary.
-std::string resultReply(const QJsonObject& result, const std::optional<QByteArray>& base64 = std::nullopt);
+// An outgoing text message in pieces, sent as one frame without being
+// joined first: a result's picture is megabytes.
+struct Message {
+    std::string head;
+    QByteArray picture;
+    std::string tail;
+
+    bool empty() const { return head.empty() && picture.isEmpty() && tail.empty(); }
+    std::string joined() const;
+};
+
+// The result reply: "1" and the pretty-printed server form of a result, the
+// members of `result` with `content` as its "Content" (any "Content" of
+// `result` itself is left out). `content` is base64 text, which needs no
+// JSON escapes, so it goes in as it is, uncopied. The bytes are the JSON
+// writer's for the whole dictionary, "Content" sorting first of the
+// server form's members.
+Message resultReply(const QJsonObject& result, const QByteArray& content);
 
 } // namespace zc::server

@@ -4,6 +4,8 @@
 #include "shell/CommandServer.h"
 #include "shell/server/Listener.h"
 
+#include <array>
+
 namespace zc::server {
 
 namespace beast = boost::beast;
@@ -144,7 +146,7 @@ void Session::closed()
         m_listener.WebSocketEventHandler(*this, ConnectionEvent::Close);
 }
 
-void Session::send(std::shared_ptr<const std::string> message)
+void Session::send(std::shared_ptr<const Message> message)
 {
     if (!m_open || m_closing || m_closedReported)
         return;
@@ -155,8 +157,12 @@ void Session::send(std::shared_ptr<const std::string> message)
 
 void Session::writeNext()
 {
+    const Message& m = *m_queue.front();
+    const std::array<boost::asio::const_buffer, 3> pieces{
+        boost::asio::buffer(m.head), boost::asio::buffer(m.picture.constData(), size_t(m.picture.size())),
+        boost::asio::buffer(m.tail)};
     m_ws.text(true);
-    m_ws.async_write(boost::asio::buffer(*m_queue.front()),
+    m_ws.async_write(pieces,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWritten(ec); });
 }
 

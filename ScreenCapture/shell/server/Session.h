@@ -3,6 +3,8 @@
 // then WebSocket messages in, and text frames out through a queue, as a
 // WebSocket stream allows one write in flight. Used on its listener's
 // thread only.
+#include "shell/server/Protocol.h"
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -25,8 +27,8 @@ public:
 
     void start();
     // Queues one text frame; sent once the frames before it are out.
-    void send(std::shared_ptr<const std::string> message);
-    void send(std::string_view message) { send(std::make_shared<const std::string>(message)); }
+    void send(std::shared_ptr<const Message> message);
+    void send(std::string_view text) { send(std::make_shared<const Message>(Message{std::string(text), {}, {}})); }
     // Closes with 1001 ("going away"), dropping what is still queued.
     void closeGoingAway();
 
@@ -51,7 +53,7 @@ private:
     boost::beast::flat_buffer m_buffer;
     std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> m_parser;
     std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> m_refusal;
-    std::deque<std::shared_ptr<const std::string>> m_queue;
+    std::deque<std::shared_ptr<const Message>> m_queue;
     bool m_open = false;       // the handshake is complete
     bool m_closing = false;    // our close is under way
     bool m_readPaused = false; // too much queued for a client that doesn't read

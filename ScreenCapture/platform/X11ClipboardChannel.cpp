@@ -97,46 +97,53 @@ static int memoryFileOf(const QByteArray& image)
     return fd;
 }
 
-bool sendImage(int socket, const QByteArray& image, qint64 deadline)
-{
+// The header's eight bytes with room for one descriptor beside them.
+struct HeaderMessage {
     unsigned char header[8];
-    putLength(header, quint64(image.size()));
-    const int file = memoryFileOf(image);
-    if (file < 0)
-        return writeAll(socket, reinterpret_cast<const char*>(header), sizeof header, deadline)
-            && writeAll(socket, image.constData(), size_t(image.size()), deadline);
-
     iovec part{header, sizeof header};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     msghdr msg{};
-    msg.msg_iov = &part;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    HeaderMessage()
+    {
+        msg.msg_iov = &part;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+    }
+    HeaderMessage(const HeaderMessage&) = delete;
+    HeaderMessage& operator=(const HeaderMessage&) = delete;
+};
+
+bool sendImage(int socket, const QByteArray& image, qint64 deadline)
+{
+    HeaderMessage m;
+    unsigned char* header = m.header;
+    putLength(header, quint64(image.size()));
+    const int file = memoryFileOf(image);
+    if (file < 0)
+        return writeAll(socket, reinterpret_cast<const char*>(header), sizeof m.header, deadline)
+            && writeAll(socket, image.constData(), size_t(image.size()), deadline);
+
+    cmsghdr* c = CMSG_FIRSTHDR(&m.msg);
     c->cmsg_level = SOL_SOCKET;
     c->cmsg_type = SCM_RIGHTS;
     c->cmsg_len = CMSG_LEN(sizeof(int));
     std::memcpy(CMSG_DATA(c), &file, sizeof file);
     ssize_t sent;
     do
-        sent = sendmsg(socket, &msg, MSG_NOSIGNAL);
+        sent = sendmsg(socket, &m.msg, MSG_NOSIGNAL);
     while (sent < 0 && errno == EINTR);
     close(file);
     // Eight bytes always fit an empty socket buffer; the rest, if any, as usual.
-    return sent > 0 && writeAll(socket, reinterpret_cast<const char*>(header) + sent, sizeof header - size_t(sent), deadline);
+    return sent > 0
+        && writeAll(socket, reinterpret_cast<const char*>(header) + sent, sizeof m.header - size_t(sent), deadline);
 }
 
 std::optional<QByteArray> receiveImage(int socket)
 {
-    unsigned char header[8];
-    iovec part{header, sizeof header};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr msg{};
-    msg.msg_iov = &part;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
+    HeaderMessage m;
+    unsigned char* header = m.header;
+    msghdr& msg = m.msg;
     ssize_t got;
     do
         got = recvmsg(socket, &msg, MSG_CMSG_CLOEXEC);
@@ -147,7 +154,7 @@ std::optional<QByteArray> receiveImage(int socket)
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len >= CMSG_LEN(sizeof(int)))
             std::memcpy(&file, CMSG_DATA(c), sizeof file);
-    const bool headerRead = readAll(socket, reinterpret_cast<char*>(header) + got, sizeof header - size_t(got));
+    const bool headerRead = readAll(socket, reinterpret_cast<char*>(header) + got, sizeof m.header - size_t(got));
     const quint64 size = lengthOf(header);
     if (!headerRead || size == 0 || size > MaxImageBytes) {
         if (file >= 0)

@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-
 namespace zc::server {
 
 bool isRequest(std::string_view frame)

@@ -93,7 +93,9 @@ try {
   const t = { host: [], oneShot: [], scrot: [] };
   for (let i = 0; i < RUNS; i++)
     for (const [k, f] of Object.entries(runs)) t[k].push(f());
-  const ratio = (a, b) => median(t[a].map((v, i) => v / t[b][i]));
+  const ratios = (a, b) => t[a].map((v, i) => v / t[b][i]);
+  const ratio = (a, b) => median(ratios(a, b));
+  const range = (v) => `${fmt(Math.min(...v))}..${fmt(Math.max(...v))}`;
 
   // The same request over a connection kept open, by a native host, in
   // turn with scrot.
@@ -143,13 +145,13 @@ try {
   console.log(`echo round trip, 1 client:    p50 ${fmt(echo1.p50)}  p99 ${fmt(echo1.p99)}  (${echo1.n} round trips)`);
   console.log(`echo round trip, 200 clients: p50 ${fmt(echo200.p50)}  p99 ${fmt(echo200.p99)}  (${echo200.n} round trips)`);
   console.log('\nautomatic whole screen, whole runs in turn: median ms (median of the pairwise ratio to scrot)');
-  console.log(`  host request → reply (zc_bench_request): ${fmt(median(t.host))} (${fmt(ratio('host', 'scrot'))})`);
+  console.log(`  host request → reply (zc_bench_request): ${fmt(median(t.host))} (${fmt(ratio('host', 'scrot'))}, `
+    + `${range(ratios('host', 'scrot'))})`);
   console.log(`  one-shot exec of the same capture:       ${fmt(median(t.oneShot))} (${fmt(ratio('oneShot', 'scrot'))})`);
   console.log(`  scrot -q 100:                            ${fmt(median(t.scrot))} (1.00)`);
   console.log(`  host request / one-shot exec:            ${fmt(ratio('host', 'oneShot'))}`);
   console.log(`  request → reply over an open connection, native host: ${fmt(median(nativeOpen))} `
-    + `(scrot ${fmt(median(scrotOpen))}; pairwise ratio ${fmt(median(openRatios))}, `
-    + `${fmt(Math.min(...openRatios))}..${fmt(Math.max(...openRatios))})`);
+    + `(scrot ${fmt(median(scrotOpen))}; pairwise ratio ${fmt(median(openRatios))}, ${range(openRatios)})`);
   console.log(`  request → reply over an open connection, Node's ws: ${fmt(median(warmTimes))}`);
   const pr = median(painted.map((v, i) => v / scrotI[i]));
   console.log(`\ninteractive request, host exec → capture window painted: ${fmt(median(painted))} `

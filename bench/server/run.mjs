@@ -2,12 +2,14 @@
 // The command server's speed on a private 1920x1080 Xvfb screen:
 //   - echo round trip over an open connection, 1 client and 200 clients at
 //     once: p50 and p99;
-//   - an automatic whole-screen request, a host's whole run (connect, send,
-//     reply: zc_bench_request), in turn with the one-shot exec of the same
-//     capture and with scrot's whole run (A B C A B C ...), ratios pair by pair;
-//   - the same request over a connection kept open (send → reply alone):
-//     a native host (zc_bench_request reading its cue from standard input)
-//     in turn with scrot's whole run, and Node's ws;
+//   - an automatic whole-screen request, a host's whole run (its exec,
+//     connect, handshake, send, reply, close: zc_bench_request), in turn with
+//     the one-shot exec of the same capture and with scrot's whole run
+//     (A B C A B C ...), ratios pair by pair;
+//   - the same request over a connection kept open, from the send to the
+//     whole reply read and nothing else: a native host (zc_bench_request
+//     reading its cue from standard input) in turn with scrot's whole run,
+//     and Node's ws;
 //   - an interactive request: the host's exec until the capture window has
 //     painted the screen, in turn with scrot's whole run.
 //

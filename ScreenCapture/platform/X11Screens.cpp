@@ -39,31 +39,55 @@ QList<QtScreen> qtsScreens()
     return list;
 }
 
-QByteArray rootResources(xcb_connection_t* c)
+// What the screens are read from: the X resources (the root's
+// RESOURCE_MANAGER text) and RandR's active monitors, asked at once.
+struct DisplayFacts {
+    QByteArray resources;
+    xcb_randr_get_monitors_reply_t* monitors = nullptr; // none below RandR 1.5
+    DisplayFacts() = default;
+    DisplayFacts(const DisplayFacts&) = delete;
+    DisplayFacts& operator=(const DisplayFacts&) = delete;
+    ~DisplayFacts() { free(monitors); }
+};
+
+void readDisplayFacts(xcb_connection_t* c, DisplayFacts* facts)
 {
-    xcb_get_property_reply_t* r = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, rootWindow(c), XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 20), nullptr);
-    QByteArray text;
-    if (r) {
-        text = QByteArray(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+    const xcb_window_t root = rootWindow(c);
+    const xcb_get_property_cookie_t resources =
+        xcb_get_property(c, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 20);
+    // A request of an extension the server lacks would close the connection.
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+    const bool hasRandr = randr && randr->present;
+    xcb_randr_query_version_cookie_t version{};
+    xcb_randr_get_monitors_cookie_t monitors{};
+    if (hasRandr) {
+        // The version is announced before the monitors are asked for; a
+        // server below 1.5 answers that request with an error.
+        version = xcb_randr_query_version(c, 1, 5);
+        monitors = xcb_randr_get_monitors(c, root, 1);
+    }
+    if (xcb_get_property_reply_t* r = xcb_get_property_reply(c, resources, nullptr)) {
+        facts->resources =
+            QByteArray(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
         free(r);
     }
-    return text;
+    if (!hasRandr)
+        return;
+    xcb_randr_query_version_reply_t* v = xcb_randr_query_version_reply(c, version, nullptr);
+    const bool atLeast15 = v && (v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 5));
+    free(v);
+    xcb_randr_get_monitors_reply_t* m = xcb_randr_get_monitors_reply(c, monitors, nullptr);
+    if (atLeast15)
+        facts->monitors = m;
+    else
+        free(m);
 }
 
 // The active monitors as Qt's X platform makes its screens of them: the
 // root position kept, the size divided by the scale (Qt multiplies by its
 // inverse and rounds), the primary monitor first, or else the first one.
-std::optional<QList<QtScreen>> randrScreens(xcb_connection_t* c, qreal scale)
+std::optional<QList<QtScreen>> randrScreens(const xcb_randr_get_monitors_reply_t* r, qreal scale)
 {
-    xcb_randr_query_version_reply_t* v =
-        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr);
-    const bool monitors = v && (v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 5));
-    free(v);
-    if (!monitors)
-        return std::nullopt;
-    xcb_randr_get_monitors_reply_t* r =
-        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, rootWindow(c), 1), nullptr);
     if (!r)
         return std::nullopt;
     QList<QtScreen> list;
@@ -75,7 +99,6 @@ std::optional<QList<QtScreen>> randrScreens(xcb_connection_t* c, qreal scale)
         else
             list.append(screen);
     }
-    free(r);
     // Without monitors Qt's X platform makes up a screen of its own.
     if (list.isEmpty())
         return std::nullopt;
@@ -119,10 +142,12 @@ bool readScreensWithoutQt()
     // take the one $DISPLAY names.
     if (!c || qtConnection() || ownConnectionScreen() != 0)
         return false;
-    const std::optional<double> scale = uniformQtScale(processEnvironment, rootResources(c));
+    DisplayFacts facts;
+    readDisplayFacts(c, &facts);
+    const std::optional<double> scale = uniformQtScale(processEnvironment, facts.resources);
     if (!scale)
         return false;
-    ownScreens() = randrScreens(c, *scale);
+    ownScreens() = randrScreens(facts.monitors, *scale);
     return ownScreens().has_value();
 }
 

@@ -252,10 +252,11 @@ QByteArray encodeJpeg(const QImage& source, int quality, int strips, QString* er
     // Each strip writes into its own slot of the joined image's buffer, so
     // that joining moves the bytes within memory already touched instead of
     // copying them all into fresh memory.
+    const auto firstRow = [&](int s) { return s * stripMcuRows * kMcuRows; };
+    const auto rowsOf = [&](int s) { return std::min(image.height() - firstRow(s), stripMcuRows * kMcuRows); };
     std::vector<size_t> slotAt(size_t(strips) + 1, 0);
     for (int s = 0; s < strips; ++s) {
-        const int rows = std::min(image.height() - s * stripMcuRows * kMcuRows, stripMcuRows * kMcuRows);
-        parts[size_t(s)].firstCapacity = firstCapacity(image.width(), rows);
+        parts[size_t(s)].firstCapacity = firstCapacity(image.width(), rowsOf(s));
         slotAt[size_t(s) + 1] = slotAt[size_t(s)] + parts[size_t(s)].firstCapacity;
     }
     QByteArray jpeg;
@@ -268,9 +269,8 @@ QByteArray encodeJpeg(const QImage& source, int quality, int strips, QString* er
     for (int s = 0; s < strips; ++s)
         parts[size_t(s)].slot = base + slotAt[size_t(s)];
     runPieces(strips, [&](int s) {
-        const int first = s * stripMcuRows * kMcuRows;
-        const int rows = std::min(image.height() - first, stripMcuRows * kMcuRows);
-        ok[size_t(s)] = encodeRows(image, first, rows, quality, stripMcuRows, &parts[size_t(s)], &errors[size_t(s)]);
+        ok[size_t(s)] = encodeRows(image, firstRow(s), rowsOf(s), quality, stripMcuRows, &parts[size_t(s)],
+                                   &errors[size_t(s)]);
     });
     for (int s = 0; s < strips; ++s) {
         if (!ok[size_t(s)]) {

@@ -28,19 +28,15 @@ using namespace clipboard;
 
 void X11Clipboard::clearContents()
 {
-    // The platform's connection where there is one: a connection of its
-    // own costs the capture a second connection set-up.
-    xcb_connection_t* shared = displayConnection();
-    xcb_connection_t* c = shared ? shared : xcb_connect(nullptr, nullptr);
-    if (!xcb_connection_has_error(c)) {
+    // The platform's connection: one of its own would cost the capture a
+    // second connection set-up.
+    if (xcb_connection_t* c = displayConnection(); c && !xcb_connection_has_error(c)) {
         const xcb_atom_t clipboard = internAtom(c, "CLIPBOARD");
         // No owner: whoever held the clipboard (a serving child of ours
         // included) is told it lost it.
         xcb_set_selection_owner(c, XCB_NONE, clipboard, XCB_CURRENT_TIME);
         free(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
     }
-    if (!shared)
-        xcb_disconnect(c);
     m_servingPid = 0;
 }
 

@@ -20,38 +20,39 @@ export async function waitFor(pred, ms, what) {
   throw new Error(`timed out waiting for ${what}`);
 }
 
-function freeDisplay() {
-  for (let n = 90 + Math.floor(Math.random() * 400); n < 1000; n++)
-    if (!existsSync(`/tmp/.X${n}-lock`) && !existsSync(`/tmp/.X11-unix/X${n}`)) return n;
-  throw new Error('no free display number');
+// Reads the display number Xvfb writes to its descriptor 3 once it listens.
+function displayNumber(proc) {
+  return new Promise((resolve, reject) => {
+    let text = '';
+    proc.stdio[3].on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) resolve(Number(text.trim()));
+    });
+    proc.on('exit', (code, signal) => reject(new Error(`Xvfb exited (${code ?? signal}) before it listened`)));
+    proc.on('error', reject);
+  });
 }
 
 // Starts Xvfb with the screen size; `monitors` splits it into RandR monitors.
+// Xvfb picks a free display number itself (-displayfd), so two runs on one
+// machine never share an X server.
 export async function startX({ width = 1920, height = 1080, monitors = null } = {}) {
-  for (let attempt = 0; attempt < 5; attempt++) {
-    const n = freeDisplay();
-    const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', `${width}x${height}x24`, '-noreset', '-nolisten', 'tcp'],
-      { stdio: 'ignore' });
-    const display = `:${n}`;
-    let exited = false;
-    proc.on('exit', () => { exited = true; });
-    try {
-      await waitFor(() => exited || existsSync(`/tmp/.X11-unix/X${n}`), 10000, 'Xvfb socket');
-    } catch (e) { proc.kill(); throw e; }
-    if (exited) continue; // lost a race for the number
-    const env = { ...process.env, DISPLAY: display };
-    delete env.WAYLAND_DISPLAY;
-    const x = { display, proc, env, pids: [] };
-    await waitFor(() => { try { execFileSync('xdpyinfo', [], { env, stdio: 'ignore' }); return true; } catch { return false; } },
-      10000, 'Xvfb ready');
-    if (monitors) {
-      for (const [i, m] of monitors.entries())
-        execFileSync('xrandr', ['--setmonitor', `ZC${i}`, `${m.w}/${m.w}x${m.h}/${m.h}+${m.x}+${m.y}`, i === 0 ? 'screen' : 'none'],
-          { env });
-    }
-    return x;
+  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-noreset', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  let n;
+  try {
+    n = await withTimeout(displayNumber(proc), 15000, 'Xvfb display number');
+  } catch (e) { proc.kill('SIGKILL'); throw e; }
+  const display = `:${n}`;
+  const env = { ...process.env, DISPLAY: display };
+  delete env.WAYLAND_DISPLAY;
+  const x = { display, proc, env, pids: [] };
+  if (monitors) {
+    for (const [i, m] of monitors.entries())
+      execFileSync('xrandr', ['--setmonitor', `ZC${i}`, `${m.w}/${m.w}x${m.h}/${m.h}+${m.x}+${m.y}`, i === 0 ? 'screen' : 'none'],
+        { env });
   }
-  throw new Error('could not start Xvfb');
+  return x;
 }
 
 export async function stopX(x) {

@@ -21,9 +21,9 @@ bool ServiceRunningOrStarting(const WideString& serviceName) {
   return running;
 }
 
-// The path made full against the working directory, or "" when it has none:
-// the file checked below is then the file run, where the shell would
-// otherwise search for a bare name in places of its own.
+// The path made full against the working directory, or "" when the system
+// cannot form one: the file checked below is then the file run, where the
+// shell would otherwise search for a bare name in places of its own.
 WideString FullPath(const WideString& path) {
   DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   // Twice at most: the working directory may change between the two calls.

@@ -14,12 +14,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
+import { root, useLinuxBuild } from './build.mjs';
 
 const SMALL = 1000;
 const LARGE = 30000;
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '../..');
 const { values: opt, positionals } = parseArgs({
   options: { pairs: { type: 'string', default: '5' }, 'no-windows': { type: 'boolean', default: false } },
   allowPositionals: true,
@@ -65,8 +64,8 @@ async function measure(fx, addon) {
     `(range ${Math.min(...ratios).toFixed(1)}-${Math.max(...ratios).toFixed(1)}; linear: ${LARGE / SMALL})`);
 }
 
-if (windows) {
-  const { setUp } = await importLib('fixture-win32.mjs');
+async function measureWith(fixture) {
+  const { setUp } = await importLib(fixture);
   const fx = await setUp();
   try {
     const module = { exports: {} };
@@ -75,26 +74,13 @@ if (windows) {
   } finally {
     await fx.tearDown();
   }
-} else {
-  const build = path.resolve(positionals[0] ?? path.join(root, 'build'));
-  process.env.KX_ADDON ??= path.join(build, 'KX-node-tools/KX_node_tools_win.node');
-  process.env.KX_HELPERS ??= path.join(build, 'tests/addon/helpers');
-  for (const file of [process.env.KX_ADDON, process.env.KX_HELPERS]) {
-    if (!fs.existsSync(file)) {
-      console.error(`missing ${file}: build the project first`);
-      process.exit(1);
-    }
-  }
-  const { setUp } = await importLib('fixture-linux.mjs');
-  const fx = await setUp();
-  try {
-    const module = { exports: {} };
-    process.dlopen(module, fx.addonPath);
-    await measure(fx, module.exports);
-  } finally {
-    await fx.tearDown();
-  }
+}
 
+if (windows) {
+  await measureWith('fixture-win32.mjs');
+} else {
+  const build = useLinuxBuild(positionals[0]);
+  await measureWith('fixture-linux.mjs');
   const winAddon = path.join(build, 'KX-node-tools/win64/KX_node_tools_win.node');
   if (!opt['no-windows']) {
     if (!fs.existsSync(winAddon)) {

@@ -9,7 +9,9 @@ import { existsSync, readdirSync, readFileSync, realpathSync, statSync } from 'n
 import { basename, dirname, join } from 'node:path';
 import {
   BIN, startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, withTimeout, servingChildren, rmSync,
+  writeFileSync,
 } from '../e2e/lib.mjs';
+import { startServer, connect, requestFrame } from '../e2e/serverlib.mjs';
 
 const BUILD = realpathSync(process.env.ZC_BUILD_DIR);
 const SOURCE = realpathSync(process.env.ZC_SOURCE_DIR);
@@ -61,6 +63,10 @@ function record(files) {
   }
 }
 
+function paste(x, target) {
+  return execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-o'], { env: x.env });
+}
+
 function shownWindows(x, pid) {
   try {
     return xdotool(x, 'search', '--onlyvisible', '--pid', pid).split('\n').filter(Boolean).map(Number);
@@ -83,7 +89,7 @@ test('the installed binaries carry no run path and no path of the source or buil
   }
 });
 
-test('the installed program captures the whole screen: exit 1, the JPEG on the clipboard, served by the installed binary', async () => {
+test('the installed program captures the whole screen: exit 1, the JPEG on the clipboard', async () => {
   const x = await startX({ width: 1280, height: 720 });
   try {
     await sampleWindows(x, [{ x: 100, y: 100, w: 400, h: 300, color: '#00ff00', title: 'green' }]);
@@ -93,26 +99,39 @@ test('the installed program captures the whole screen: exit 1, the JPEG on the c
     const { code } = await withTimeout(run.done, 15000, 'the automatic capture');
     assert.equal(code, 1);
 
-    const targets = execFileSync('xclip', ['-selection', 'clipboard', '-t', 'TARGETS', '-o'], { env: x.env, encoding: 'utf8' });
-    assert.match(targets, /^image\/jpeg$/m);
+    assert.match(paste(x, 'TARGETS').toString(), /^image\/jpeg$/m);
     const jpeg = join(work, 'paste.jpg');
-    execFileSync('sh', ['-c', 'xclip -selection clipboard -t image/jpeg -o > "$1"', 'sh', jpeg], { env: x.env });
+    writeFileSync(jpeg, paste(x, 'image/jpeg'));
     assert.deepEqual([...readFileSync(jpeg).subarray(0, 3)], [0xff, 0xd8, 0xff]);
-    const { image } = JSON.parse(execFileSync(PROBE, ['--image', jpeg, '300,250', '800,500'],
+    const { image } = JSON.parse(execFileSync(PROBE, ['--image', jpeg, '300,250'],
       { env: x.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }));
     assert.deepEqual([image.width, image.height], [1280, 720]);
     assert.ok(image.pixels[0][1] > 200 && image.pixels[0][0] < 50, `the sample window is green: ${image.pixels[0]}`);
 
-    // The clipboard outlives the run in the child it started: the installed binary again.
+    const objects = initialisedObjects(log);
+    assert.ok(objects.some((f) => f.endsWith('/platforms/libqminimal.so')), 'started on Qt\'s minimal platform');
+    record(objects);
+  } finally {
+    await stopX(x);
+  }
+});
+
+test('the installed server leaves its last image to a serving child it starts from the installed binary', async () => {
+  const x = await startX({ width: 640, height: 480 });
+  try {
+    const s = await startServer(x, [], { program: join(prefix, PROGRAM) });
+    const c = await connect(s.ports[0]);
+    await c.next();
+    c.ws.send(requestFrame({ CmdType: 0, AutoCaptureFlag: 2 }));
+    const jpeg = Buffer.from(JSON.parse((await c.next()).slice(1)).Content, 'base64');
+    await c.close();
+    s.proc.kill('SIGTERM');
+    assert.deepEqual(await withTimeout(s.done, 10000, 'the server to end'), { code: 0, signal: null });
+    assert.ok(paste(x, 'image/jpeg').equals(jpeg), 'the last picture stays after the server');
     const children = servingChildren(x);
     assert.equal(children.length, 1);
     assert.equal(realpathSync(`/proc/${children[0]}/exe`), realpathSync(join(prefix, PROGRAM)));
     record(mappedFiles(children[0]));
-
-    const objects = initialisedObjects(log);
-    assert.ok(objects.some((f) => f.endsWith('/platforms/libqminimal.so')), 'started on Qt\'s minimal platform');
-    record(objects);
-    for (const pid of children) process.kill(pid, 'SIGTERM');
   } finally {
     await stopX(x);
   }

@@ -48,8 +48,8 @@ function mappedFiles(pid) {
   return [...new Set(files)];
 }
 
-// The shared objects a run's dynamic loader set up, from LD_DEBUG=libs files.
-// (one file per process: the run and the clipboard's serving child).
+// The shared objects a run's dynamic loader set up, from its LD_DEBUG=libs
+// files (one per process).
 function initialisedObjects(logPrefix) {
   const logs = readdirSync(dirname(logPrefix)).filter((f) => f.startsWith(`${basename(logPrefix)}.`));
   return logs.flatMap((f) => [...readFileSync(join(dirname(logPrefix), f), 'utf8').matchAll(/calling init: (\/\S+)/g)]
@@ -267,18 +267,23 @@ test('cpack makes zavelocapture_<version>_<arch>.deb holding the installed files
   for (const file of [PROGRAM, ADDON]) {
     const needed = [...execFileSync('readelf', ['-d', join(prefix, file)], { encoding: 'utf8' })
       .matchAll(/\(NEEDED\)\s+Shared library: \[(.+)\]/g)].map((m) => m[1]);
-    const libraries = needed.map(resolveSoname);
-    for (const [library, pkg] of owners(libraries)) assert.ok(depends.includes(pkg), `${file} links ${library} of ${pkg}`);
-    assert.equal(owners(libraries).size, needed.length, `every library ${file} links has a package`);
+    const libraries = owners(needed.map(resolveSoname));
+    assert.equal(libraries.size, needed.length, `every library ${file} links has a package`);
+    for (const [library, pkg] of libraries) assert.ok(depends.includes(pkg), `${file} links ${library} of ${pkg}`);
   }
 
   // What the runs above loaded: each from a package that `apt-get install`
-  // of this one brings (its Depends and Recommends, and theirs), or that
-  // every Debian system has.
+  // of this one brings (its Depends and Recommends, and the Depends of
+  // those), or that every Debian system has.
   assert.ok(loaded.size > 0);
   const essential = execFileSync('dpkg-query', ['-W', '-f', '${Package} ${Essential}\\n'], { encoding: 'utf8' })
     .split('\n').filter((l) => l.endsWith(' yes')).map((l) => l.split(' ')[0]);
   const closure = dependsClosure([...depends, ...dependsField(field('Recommends')), ...essential]);
   const missing = [...owners([...loaded])].filter(([, pkg]) => !closure.has(pkg)).map(([f, pkg]) => `${f} (${pkg})`);
-  assert.deepEqual(missing, [], 'loaded from packages that the Depends do not bring');
+  assert.deepEqual(missing, [], 'loaded from packages that installing this one does not bring');
+
+  // And apt finds all of it in the archive, at the versions asked for.
+  const plan = spawnSync('apt-get', ['--simulate', 'install', deb], { encoding: 'utf8' });
+  assert.equal(plan.status, 0, plan.stderr);
+  assert.match(plan.stdout, /^Inst zavelocapture /m);
 });

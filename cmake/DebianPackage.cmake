@@ -1,6 +1,7 @@
-# The Debian package: `cpack -G DEB` in the build tree (scripts/package makes
-# it from a tree configured for /usr). What the installed files link is
-# declared by dpkg-shlibdeps; what they load without linking is named here.
+# The Debian package: `cpack -G DEB` in the build tree. It installs to /usr,
+# and the files' places under it do not hang on the prefix the tree was
+# configured for. What the installed files link is declared by
+# dpkg-shlibdeps; what they load without linking is named here.
 set(ZC_DEB_MAINTAINER "ZaveloCapture developers <zavelocapture@example.org>" CACHE STRING
     "Maintainer field of the Debian package")
 

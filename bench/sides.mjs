@@ -1,6 +1,7 @@
 // What the side-by-side benchmarks share: the command line (--runs N, --vs
 // BIN for a second build measured in turn with this one), medians, ratios
 // taken pair by pair and their range, and the machine's load.
+import { execFileSync, spawnSync } from 'node:child_process';
 import { cpus, loadavg } from 'node:os';
 import { existsSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -46,3 +47,12 @@ export function machineLine() {
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A screen with something on it: a plasma picture (made once in `folder`)
+// on the root window of the X server.
+export function paintScreen(x, w, h, folder) {
+  const picture = join(folder, `screen-${w}x${h}.png`);
+  if (!existsSync(picture)) execFileSync('convert', ['-size', `${w}x${h}`, '-seed', '1', 'plasma:', picture]);
+  // display sets the root's background and ends (with status 1 even so).
+  spawnSync('display', ['-window', 'root', picture], { env: x.env, stdio: 'ignore', timeout: 60000 });
+}

@@ -19,8 +19,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { ROOT, commandLine, builds, median, fmt, pairwise, spread, machineLine, sleep } from '../sides.mjs';
-import { paintScreen } from '../start/run.mjs';
+import { ROOT, commandLine, builds, median, fmt, pairwise, spread, machineLine, sleep, paintScreen } from '../sides.mjs';
 
 const cl = commandLine();
 const RUNS = Number(cl.opt('--runs', 10));

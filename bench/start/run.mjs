@@ -10,11 +10,11 @@
 //
 // Goals: <= 1.0 x scrot at 1920x1080, <= 0.6 x scrot at 3840x2160.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
-import { ROOT, commandLine, builds, median, fmt, pairwise, spread, machineLine, sleep } from '../sides.mjs';
+import { ROOT, commandLine, builds, median, fmt, pairwise, spread, machineLine, sleep, paintScreen } from '../sides.mjs';
 
 const cl = commandLine();
 const RUNS = Number(cl.opt('--runs', 20));
@@ -27,13 +27,6 @@ if (!cl.has('--no-install'))
   execFileSync(join(ROOT, 'scripts/install-deps'), ['--bench-peers'], { stdio: 'inherit' });
 
 const dir = mkdtempSync(join(tmpdir(), 'zc-bench-start-'));
-
-// A screen with something on it: a plasma picture on the root window.
-export function paintScreen(x, w, h, folder) {
-  const picture = join(folder, `screen-${w}x${h}.png`);
-  if (!existsSync(picture)) execFileSync('convert', ['-size', `${w}x${h}`, '-seed', '1', 'plasma:', picture]);
-  spawnSync('display', ['-window', 'root', picture], { env: x.env, stdio: 'ignore', timeout: 60000 });
-}
 
 async function painted(x, capture, w, h) {
   const [ms, pid] = execFileSync(WATCH, ['paint', String(w >> 1), String(h >> 1), '--', capture, 'startfromlocal,,,,0,0,0,0,0,0'],

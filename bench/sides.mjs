@@ -2,8 +2,8 @@
 // BIN for a second build measured in turn with this one), medians, ratios
 // taken pair by pair and their range, and the machine's load.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { cpus, loadavg } from 'node:os';
-import { existsSync } from 'node:fs';
+import { cpus, loadavg, tmpdir } from 'node:os';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 
 export const ROOT = new URL('..', import.meta.url).pathname;
@@ -55,4 +55,24 @@ export function paintScreen(x, w, h, folder) {
   if (!existsSync(picture)) execFileSync('convert', ['-size', `${w}x${h}`, '-seed', '1', 'plasma:', picture]);
   // display sets the root's background and ends (with status 1 even so).
   spawnSync('display', ['-window', 'root', picture], { env: x.env, stdio: 'ignore', timeout: 60000 });
+}
+
+// fn(x, w, h, dir) on a private Xvfb screen of each size showing the plasma
+// picture; `dir` is a temporary folder, removed at the end.
+export async function onPlasmaScreens(sizes, fn) {
+  const { startX, stopX } = await import('../tests/e2e/lib.mjs');
+  const dir = mkdtempSync(join(tmpdir(), 'zc-bench-'));
+  try {
+    for (const [w, h] of sizes) {
+      const x = await startX({ width: w, height: h });
+      try {
+        paintScreen(x, w, h, dir);
+        await fn(x, w, h, dir);
+      } finally {
+        await stopX(x);
+      }
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 }

@@ -12,7 +12,7 @@
 // rightMouseUp, the tool actions, onUndo), so the same source measures any
 // build of the editor.
 //
-//   bench_frames [--size WxH] [--steps N]
+//   bench_frames [--size WxH] [--steps N (30)]
 // prints one line per measure:
 //   <measure> <median ratio> <min ratio> <max ratio> <median ms> <median F ms> <share of the screen painted>
 #include "BenchCommon.h"
@@ -37,22 +37,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-// One copy of the screen's frame.
-struct Yardstick {
-    std::vector<unsigned char> from, to;
-    explicit Yardstick(size_t bytes) : from(bytes, 1), to(bytes, 2) {}
-    double time()
-    {
-        from[size_t(rand()) % from.size()] ^= 1;
-        const auto t0 = Clock::now();
-        std::memcpy(to.data(), from.data(), from.size());
-        const auto t1 = Clock::now();
-        if (to[size_t(rand()) % to.size()] == 7) // keep the copy
-            std::puts("");
-        return ms(t0, t1);
-    }
-};
 
 // The area the canvas paints, counted from its paint events.
 struct PaintedArea : QObject {
@@ -175,7 +159,7 @@ public:
 private:
     zc::FakePlatform& m_fake;
     int m_w, m_h;
-    Yardstick m_yard;
+    FrameCopy m_yard;
     PaintedArea m_area;
     bool m_filterOn = false;
     std::vector<double> m_t, m_f, m_share;
@@ -185,7 +169,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    int w = 3840, h = 2160, steps = 60;
+    int w = 3840, h = 2160, steps = 30;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--size") == 0)
             std::sscanf(argv[i + 1], "%dx%d", &w, &h);
@@ -213,12 +197,14 @@ int main(int argc, char** argv)
     Bench::settle();
     b.report("drag-choose");
 
-    // Moving it, a few points a step.
+    // Moving it, a few points a step (never as far as the screen's edge,
+    // where the region would stop).
     const QPointF inside = (a + z) / 2;
+    const QPointF step = QPointF(-a.x(), -a.y()) / (2.0 * steps);
     window.mouseDown(b.at(inside));
     for (int i = 1; i <= steps; ++i)
-        b.timed([&] { window.mouseDragged(b.at(inside + QPointF(-3.0 * i, -2.0 * i))); });
-    const QPointF moved(-3.0 * steps, -2.0 * steps);
+        b.timed([&] { window.mouseDragged(b.at(inside + step * i)); });
+    const QPointF moved = step * steps;
     window.mouseUp(b.at(inside + moved));
     Bench::settle();
     b.report("drag-move");
@@ -275,7 +261,7 @@ int main(int argc, char** argv)
 
     // A right click: the shapes and the region dropped, the region chosen
     // and the 100 shapes drawn again for the next round (not timed).
-    for (int i = 0; i < std::max(2, rounds / 3); ++i) {
+    for (int i = 0; i < 3; ++i) {
         b.timed([&] { window.rightMouseUp(b.at(inside)); });
         b.choose(a + moved, resized);
         b.drawShapes(region, 100);

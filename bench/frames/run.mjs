@@ -5,7 +5,7 @@
 // turn with this one's, process by process (A B A B), with the ratio of the
 // two taken pair by pair.
 //
-//   node bench/frames/run.mjs [--vs OTHER/build/bin] [--runs 3] [--sizes 3840x2160,7680x4320] [--steps 60]
+//   node bench/frames/run.mjs [--vs OTHER/build/bin] [--runs 3] [--sizes 3840x2160,7680x4320] [--steps 30]
 //
 // A build that has no bench_frames (one made before it existed) gets one:
 // this checkout's benchmark built against the other checkout's editor
@@ -17,7 +17,7 @@ import { ROOT, commandLine, builds, median, fmt, pairwise, spread, machineLine }
 
 const cl = commandLine();
 const RUNS = Number(cl.opt('--runs', 3));
-const STEPS = cl.opt('--steps', '60');
+const STEPS = cl.opt('--steps', '30');
 const SIZES = cl.opt('--sizes', '3840x2160,7680x4320').split(',');
 const GOALS = { drag: 0.5, repaint: 2 };
 
@@ -28,7 +28,9 @@ function benchOf(bin) {
   if (!existsSync(join(tree, 'ScreenCapture/CMakeLists.txt'))) throw new Error(`no bench_frames in ${bin}, and no checkout above it`);
   const out = join(ROOT, 'build/against', basename(tree));
   console.log(`building bench_frames against ${tree} in ${out}`);
-  execFileSync('cmake', ['-S', join(ROOT, 'bench/against'), '-B', out, '-G', 'Ninja', `-DZC_TREE=${tree}`], { stdio: 'ignore' });
+  if (!existsSync(join(out, 'build.ninja')))
+    execFileSync('cmake', ['-S', join(ROOT, 'bench/against'), '-B', out, '-G', 'Ninja', `-DZC_TREE=${tree}`], { stdio: 'ignore' });
+  // Every run: this checkout's benchmark source may have changed since.
   execFileSync('cmake', ['--build', out, '-j6', '--target', 'bench_frames'], { stdio: 'ignore' });
   return join(out, 'bin/bench_frames');
 }

@@ -57,15 +57,23 @@ function paste(display, target) {
     { env: display.env, timeout: 20000, maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
+// The chunks of a PNG after its signature: [{ type, data }].
+function pngChunks(buf) {
+  const chunks = [];
+  for (let pos = 8; pos < buf.length;) {
+    const len = buf.readUInt32BE(pos);
+    chunks.push({ type: buf.toString('latin1', pos + 4, pos + 8), data: buf.subarray(pos + 8, pos + 8 + len) });
+    pos += 12 + len;
+  }
+  return chunks;
+}
+
 // Width, height and pixel data length of a PNG, its image data inflated.
 function decodePng(buf) {
   assert.deepEqual([...buf.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10], 'PNG signature');
-  let pos = 8, width = 0, height = 0, channels = 0;
+  let width = 0, height = 0, channels = 0;
   const idat = [];
-  while (pos < buf.length) {
-    const len = buf.readUInt32BE(pos);
-    const type = buf.toString('latin1', pos + 4, pos + 8);
-    const data = buf.subarray(pos + 8, pos + 8 + len);
+  for (const { type, data } of pngChunks(buf)) {
     if (type === 'IHDR') {
       width = data.readUInt32BE(0);
       height = data.readUInt32BE(4);
@@ -74,7 +82,6 @@ function decodePng(buf) {
     } else if (type === 'IDAT') {
       idat.push(data);
     }
-    pos += 12 + len;
   }
   const pixels = inflateSync(Buffer.concat(idat));
   return { width, height, rowsOk: pixels.length === height * (1 + width * channels) };
@@ -104,22 +111,11 @@ for (const { picture: p, prepared, how } of writes) {
 // The pixels of an RGB PNG, unfiltered here (all five filter types): "W H"
 // and W x H x 3 bytes, rows from the top, as decodeImage gives a JPEG's.
 function pngPixels(buf) {
-  let pos = 8, width = 0, height = 0;
-  const idat = [];
-  while (pos < buf.length) {
-    const len = buf.readUInt32BE(pos);
-    const type = buf.toString('latin1', pos + 4, pos + 8);
-    const data = buf.subarray(pos + 8, pos + 8 + len);
-    if (type === 'IHDR') {
-      width = data.readUInt32BE(0);
-      height = data.readUInt32BE(4);
-      assert.deepEqual([data[8], data[9], data[12]], [8, 2, 0], '8-bit RGB, not interlaced');
-    } else if (type === 'IDAT') {
-      idat.push(data);
-    }
-    pos += 12 + len;
-  }
-  const raw = inflateSync(Buffer.concat(idat));
+  const chunks = pngChunks(buf);
+  const ihdr = chunks.find((c) => c.type === 'IHDR').data;
+  const width = ihdr.readUInt32BE(0), height = ihdr.readUInt32BE(4);
+  assert.deepEqual([ihdr[8], ihdr[9], ihdr[12]], [8, 2, 0], '8-bit RGB, not interlaced');
+  const raw = inflateSync(Buffer.concat(chunks.filter((c) => c.type === 'IDAT').map((c) => c.data)));
   const stride = width * 3;
   const out = Buffer.alloc(stride * height);
   for (let y = 0; y < height; y++) {

@@ -219,8 +219,8 @@ void CaptureWindow::passPointerMoves()
 {
     // A view that does not follow the pointer keeps the moves it gets
     // without a button, and so does a disabled button (a separator, the
-    // logo, undo with nothing to undo); a view that follows it and ignores
-    // them leaves them to its parent.
+    // logo); a view that follows it and ignores them leaves them to its
+    // parent.
     auto* disabledLetGo = new DisabledButtonsLetMovesGo(this);
     for (QWidget* bar : {toolGroundView, colorGroundView}) {
         if (!bar)

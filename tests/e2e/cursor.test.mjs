@@ -35,7 +35,7 @@ test('over bars inside the region the cursor is the arrow', async (t) => {
     const colourGap = () => a.colorbarPoint([90, 30]);
     const swatch = () => a.colorbarPoint(COLORBAR.swatch(3));
     const sizeMenu = () => a.colorbarPoint(COLORBAR.size);
-    // Disabled buttons: undo with nothing to undo, and the logo.
+    // Undo with nothing to undo, and the logo, a disabled button.
     const undo = () => a.toolbarButton('undo');
     const logo = () => a.colorbarPoint([a.tool === 'mosaic' ? 98 : 292, 18]);
     const cases = [

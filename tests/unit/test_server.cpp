@@ -93,15 +93,32 @@ TEST(HandshakePolicyTest, LoopbackHosts)
     server::HandshakePolicy policy;
     policy.allowedOrigins = {"https://app.example"};
     using V = server::HandshakePolicy::Verdict;
-    EXPECT_EQ(policy.check(false, "", true, "127.0.0.1:1"), V::Accept);        // a native client
-    EXPECT_EQ(policy.check(false, "", false, ""), V::Accept);
-    EXPECT_EQ(policy.check(true, "https://app.example", true, "localhost"), V::Accept);
-    EXPECT_EQ(policy.check(true, "https://evil.example", true, "localhost"), V::RefuseOrigin);
-    EXPECT_EQ(policy.check(true, "null", true, "localhost"), V::RefuseOrigin); // a sandboxed page
-    EXPECT_EQ(policy.check(true, "https://app.example.evil", true, "localhost"), V::RefuseOrigin);
-    EXPECT_EQ(policy.check(false, "", true, "rebound.evil.example:30101"), V::RefuseHost);
+    using Headers = std::vector<std::string_view>;
+    const struct {
+        Headers origins, hosts;
+        V verdict;
+    } verdicts[] = {
+        {{}, {"127.0.0.1:1"}, V::Accept}, // a native client
+        {{}, {}, V::Accept},
+        {{"https://app.example"}, {"localhost"}, V::Accept},
+        {{"https://evil.example"}, {"localhost"}, V::RefuseOrigin},
+        {{"null"}, {"localhost"}, V::RefuseOrigin}, // a sandboxed page
+        {{"https://app.example.evil"}, {"localhost"}, V::RefuseOrigin},
+        {{}, {"rebound.evil.example:30101"}, V::RefuseHost},
+        // Twice, whichever comes first: neither counts.
+        {{}, {"127.0.0.1:1", "evil.example"}, V::RefuseHosts},
+        {{}, {"evil.example", "127.0.0.1:1"}, V::RefuseHosts},
+        {{}, {"localhost", "localhost"}, V::RefuseHosts},
+        {{"https://app.example", "https://evil.example"}, {"localhost"}, V::RefuseOrigins},
+        {{"https://app.example", "https://app.example"}, {"localhost"}, V::RefuseOrigins},
+        {{"https://app.example", "https://app.example"}, {"localhost", "evil.example"}, V::RefuseHosts},
+    };
+    for (const auto& c : verdicts)
+        EXPECT_EQ(policy.check(c.origins, c.hosts), c.verdict)
+            << c.origins.size() << " origins, " << c.hosts.size() << " hosts";
     policy.loopbackOnly = false; // listening on a public address: any Host
-    EXPECT_EQ(policy.check(false, "", true, "192.0.2.7:30101"), V::Accept);
+    EXPECT_EQ(policy.check({}, {"192.0.2.7:30101"}), V::Accept);
+    EXPECT_EQ(policy.check({}, {"192.0.2.7:30101", "192.0.2.8"}), V::RefuseHosts);
 }
 
 TEST(ServerProtocolTest, RequestFrames)

@@ -95,10 +95,14 @@ public:
         std::function<void(const std::optional<Request>&)> handOver;
         // Bounds of one connection and of the process.
         std::size_t maxMessageBytes = 1 << 20;
-        // Open WebSocket connections; handshakes under way count apart, per
-        // listener, and the oldest gives way to a new connection.
+        // Open WebSocket connections. Handshakes under way count apart, per
+        // listener: past `maxHandshakes` of them, a new connection takes the
+        // place of the oldest once that one has had `handshakeGrace` (a
+        // client that sends its upgrade at once is through long before), and
+        // regardless past `maxConnections` of them.
         int maxConnections = 256;
         int maxHandshakes = 64;
+        std::chrono::milliseconds handshakeGrace{1000};
         // Reply bytes queued for one connection and for all together (a
         // few whole-screen pictures); a connection over either is closed.
         // One reply alone always goes out, however large.

@@ -136,11 +136,14 @@ void Listener::acceptNext()
             boost::system::error_code ignored;
             socket.close(ignored);
         } else {
-            // Handshakes that dawdle give way to new ones, oldest first: a
-            // client that sends its upgrade at once is through in a moment.
+            // Handshakes that dawdle give way to new connections, oldest first.
+            const auto now = std::chrono::steady_clock::now();
             while (int(m_handshakes.size()) >= config.maxHandshakes) {
                 const auto oldest = m_handshakes.begin();
-                const std::shared_ptr<Session> s = oldest->second.lock();
+                if (now - oldest->second.since < config.handshakeGrace
+                    && int(m_handshakes.size()) < config.maxConnections)
+                    break;
+                const std::shared_ptr<Session> s = oldest->second.session.lock();
                 m_handshakes.erase(oldest);
                 if (s) {
                     logRefusal(QStringLiteral("handshake dropped: %1 handshakes are under way").arg(config.maxHandshakes));
@@ -149,7 +152,7 @@ void Listener::acceptNext()
             }
             auto session = std::make_shared<Session>(std::move(socket), *this, m_nextId++);
             m_sessions[session->id()] = session;
-            m_handshakes[session->id()] = session;
+            m_handshakes[session->id()] = Handshake{session, now};
             session->start();
         }
         acceptNext();

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -72,8 +73,13 @@ private:
     std::uint64_t m_nextId = 1;
     std::int64_t m_lastRefusalLog = 0;
     std::map<std::uint64_t, std::weak_ptr<Session>> m_sessions;
-    // The connections still in their handshake, oldest (lowest number) first.
-    std::map<std::uint64_t, std::weak_ptr<Session>> m_handshakes;
+    // The connections still in their handshake, oldest (lowest number)
+    // first, with the time each was accepted.
+    struct Handshake {
+        std::weak_ptr<Session> session;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::map<std::uint64_t, Handshake> m_handshakes;
     // After m_sessions: the sessions that the io_context still holds end
     // before the map does.
     boost::asio::io_context m_io{1};

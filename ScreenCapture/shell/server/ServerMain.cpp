@@ -37,6 +37,8 @@ static void keepLargeBuffers()
 int runServerMode(AppDelegate& delegate, const ServerOptions& options)
 {
     keepLargeBuffers();
+    // Between captures nothing is shown, and a focus change cancels nothing.
+    platform().focus->watchOnlyWhileShown(true);
     delegate.startRun();
     g_bServerMode = true;
     s_http_port = options.firstPort;

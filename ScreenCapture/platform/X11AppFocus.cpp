@@ -71,10 +71,12 @@ void X11AppFocus::watchOnlyWhileShown(bool on)
 bool X11AppFocus::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // Qt sends these once the window's visibility has changed. The focus
+    // the capture window takes from here on is measured from what it was
+    // before it showed.
     if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()
         && static_cast<QWidget*>(watched)->isWindow())
-        // After the event: a hidden window is not visible by then.
-        QTimer::singleShot(0, this, [this] { update(); });
+        update();
     return false;
 }
 

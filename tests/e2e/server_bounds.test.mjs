@@ -81,13 +81,16 @@ test('replies bounded in bytes, a flood of slow handshakes, one Host and one Ori
       }
       assert.ok(replyBytes > 8 << 20, `a whole-screen reply is ${replyBytes} bytes`);
       const before = processUse(s.proc.pid).rss;
+      const BOUND = 160 * MiB; // a few replies and the captures' own buffers
       let peak = before;
       const sampler = setInterval(() => { peak = Math.max(peak, processUse(s.proc.pid).rss); }, 20);
       try {
         const client = await nonReader(p2);
         for (let i = 0; i < 64; i++) client.write(textFrame(requestFrame(AUTO_WHOLE)));
-        await waitFor(() => /connection closed: \d+ bytes of replies wait unread/.test(s.stderr), 60000,
-          'the server to close the client that does not read');
+        // The server closes it, or its memory grows past any bound.
+        await waitFor(() => /connection closed: \d+ bytes of replies wait unread/.test(s.stderr)
+          || peak - before >= BOUND, 60000, 'the server to close the client that does not read');
+        assert.ok(peak - before < BOUND, `resident memory grew by ${peak - before} KiB`);
         // The captures asked for before the close may still be running.
         await waitFor(() => processUse(s.proc.pid).rss - before < 48 * MiB, 30000,
           'resident memory to come back down').catch(() => {});
@@ -99,7 +102,7 @@ test('replies bounded in bytes, a flood of slow handshakes, one Host and one Ori
       console.log(`resident memory: ${before} KiB before, at most ${peak} KiB while, ${after} KiB after `
         + `(a reply is ${replyBytes} bytes)`);
       // A few replies' worth at most, and back down once the client is gone.
-      assert.ok(peak - before < 160 * MiB, `resident memory grew by ${peak - before} KiB`);
+      assert.ok(peak - before < BOUND, `resident memory grew by ${peak - before} KiB`);
       assert.ok(after - before < 48 * MiB, `resident memory stayed ${after - before} KiB up`);
       // The others are served as before.
       reader.ws.send(requestFrame(AUTO_WHOLE));

@@ -193,6 +193,7 @@ test('command server', async (t) => {
         'reserved bits': 1002, 'reserved data opcode': 1002, 'reserved control opcode': 1002,
         'fragmented ping': 1002, '126-byte ping': 1002, 'continuation without a start': 1002,
         'invalid UTF-8 text': 1007, 'bad close code': 1002, 'unmasked client frame': 1002,
+        'close reason not UTF-8': 1007, 'close reason in UTF-8': 1000,
       });
       const c = await connect(p1);
       assert.ok(await greetedAndEchoed(c));

@@ -5,6 +5,7 @@
 
 #include "editor/ServerResultSink.h"
 #include "shell/CommandServer.h"
+#include "shell/server/CloseCodeStream.h"
 #include "shell/server/HandshakePolicy.h"
 #include "shell/server/Protocol.h"
 #include "shell/server/ServerOptions.h"
@@ -222,6 +223,61 @@ TEST(ServerProtocolTest, ResultReplyIsThePrettyPrintedDictionary)
         whole["Content"] = QString::fromLatin1(c.content);
         const std::string expected = '1' + QJsonDocument(whole).toJson(QJsonDocument::Indented).toStdString();
         EXPECT_EQ(server::resultReply(c.result, c.content).joined(), expected);
+    }
+}
+
+// A client's frame: FIN, the opcode, the length, a mask and the masked payload.
+static std::string clientFrame(unsigned opcode, const std::string& payload)
+{
+    std::string f(1, char(0x80 | opcode));
+    const unsigned char mask[4] = {0x37, 0xfa, 0x21, 0x3d};
+    if (payload.size() < 126) {
+        f += char(0x80 | payload.size());
+    } else {
+        f += char(0x80 | 126);
+        f += char(payload.size() >> 8);
+        f += char(payload.size() & 0xFF);
+    }
+    f.append(reinterpret_cast<const char*>(mask), 4);
+    for (size_t i = 0; i < payload.size(); ++i)
+        f += char(payload[i] ^ mask[i % 4]);
+    return f;
+}
+
+TEST(ClientFrameScannerTest, TellsACloseReasonThatIsNotUtf8)
+{
+    const std::string code = "\x03\xe8"; // 1000
+    // A text frame longer than 125 bytes whose payload holds what looks like
+    // a close frame: only real frame boundaries count.
+    const std::string decoy = std::string(130, 'a') + "\x88\x84" + "\xff\xff\xff\xff";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool bad;
+    } cases[] = {
+        {"a close with a UTF-8 reason", clientFrame(1, "hello") + clientFrame(8, code + "\xce\xba\xe1\xbd\xb9"), false},
+        {"a close with no reason", clientFrame(8, code), false},
+        {"an empty close", clientFrame(8, ""), false},
+        {"a close with a lone surrogate", clientFrame(1, "hi") + clientFrame(8, code + "\xce\xba\xed\xa0\x80"), true},
+        {"a close with a byte that is never UTF-8", clientFrame(8, code + "ok\xff"), true},
+        {"a close cut short in a character", clientFrame(8, code + "\xce"), true},
+        {"a long text frame with close-like bytes", clientFrame(1, decoy) + clientFrame(9, "p") + clientFrame(8, code), false},
+        {"not UTF-8 in a text frame only", clientFrame(1, "\xff") + clientFrame(8, code + "fine"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto* b = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        // In two pieces split anywhere, and a byte at a time.
+        for (size_t split = 0; split <= c.bytes.size(); ++split) {
+            server::ClientFrameScanner s;
+            s.feed(b, split);
+            s.feed(b + split, c.bytes.size() - split);
+            EXPECT_EQ(s.closeReasonNotUtf8(), c.bad) << "split at " << split;
+        }
+        server::ClientFrameScanner s;
+        for (size_t i = 0; i < c.bytes.size(); ++i)
+            s.feed(b + i, 1);
+        EXPECT_EQ(s.closeReasonNotUtf8(), c.bad);
     }
 }
 

@@ -112,6 +112,7 @@ void Session::onRequestRead(beast::error_code ec)
     m_ws.set_option(timeouts);
     m_ws.read_message_max(config.maxMessageBytes);
     m_ws.auto_fragment(false);
+    m_ws.next_layer().followFrames();
     m_ws.async_accept(request, [self = shared_from_this()](beast::error_code e) { self->onAccepted(e); });
 }
 

@@ -4,6 +4,7 @@
 // WebSocket stream allows one write in flight. The queue is bounded in
 // bytes: a client that leaves its replies unread is closed. Used on its
 // listener's thread only.
+#include "shell/server/CloseCodeStream.h"
 #include "shell/server/Protocol.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -53,7 +54,7 @@ private:
     void dropQueued(bool keepFront);
     void popFront();
 
-    using Stream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+    using Stream = boost::beast::websocket::stream<CloseCodeStream>;
     Stream m_ws;
     Listener& m_listener;
     const std::uint64_t m_id;

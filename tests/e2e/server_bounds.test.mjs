@@ -81,7 +81,7 @@ test('replies bounded in bytes, a flood of slow handshakes, one Host and one Ori
       }
       assert.ok(replyBytes > 8 << 20, `a whole-screen reply is ${replyBytes} bytes`);
       const before = processUse(s.proc.pid).rss;
-      const BOUND = 160 * MiB; // a few replies and the captures' own buffers
+      const BOUND = 64 * MiB; // two replies waiting and the buffers of a capture
       let peak = before;
       const sampler = setInterval(() => { peak = Math.max(peak, processUse(s.proc.pid).rss); }, 20);
       try {
@@ -92,7 +92,7 @@ test('replies bounded in bytes, a flood of slow handshakes, one Host and one Ori
           || peak - before >= BOUND, 60000, 'the server to close the client that does not read');
         assert.ok(peak - before < BOUND, `resident memory grew by ${peak - before} KiB`);
         // The captures asked for before the close may still be running.
-        await waitFor(() => processUse(s.proc.pid).rss - before < 48 * MiB, 30000,
+        await waitFor(() => processUse(s.proc.pid).rss - before < 16 * MiB, 30000,
           'resident memory to come back down').catch(() => {});
         client.destroy();
       } finally {
@@ -103,7 +103,7 @@ test('replies bounded in bytes, a flood of slow handshakes, one Host and one Ori
         + `(a reply is ${replyBytes} bytes)`);
       // A few replies' worth at most, and back down once the client is gone.
       assert.ok(peak - before < BOUND, `resident memory grew by ${peak - before} KiB`);
-      assert.ok(after - before < 48 * MiB, `resident memory stayed ${after - before} KiB up`);
+      assert.ok(after - before < 16 * MiB, `resident memory stayed ${after - before} KiB up`);
       // The others are served as before.
       reader.ws.send(requestFrame(AUTO_WHOLE));
       assert.equal((await reader.next(30000)).length, replyBytes);

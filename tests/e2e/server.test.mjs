@@ -13,7 +13,7 @@ import {
 import { decodeImage, pixel, isNear } from './pixels.mjs';
 import {
   startServer, stopServer, connect, greetedAndEchoed, requestFrame, python, run, processUse, listening,
-  GREETING, ECHO_REPLY,
+  captureWindow, captureShown, captureHidden, GREETING, ECHO_REPLY,
 } from './serverlib.mjs';
 
 const SCREEN = { width: 1920, height: 1080 };
@@ -22,22 +22,6 @@ const AUTO_WHOLE = { CmdType: 0, AutoCaptureFlag: 2 };
 const INTERACTIVE = { CmdType: 0, AutoCaptureFlag: 0 };
 
 const sends = (s) => s.stdout.split('\n').filter((l) => l === 'send').length;
-
-function captureWindow(x, s) {
-  try { return xdotool(x, 'search', '--onlyvisible', '--pid', s.proc.pid).split('\n')[0]; } catch { return ''; }
-}
-
-// An interactive capture of the server, shown and focused.
-async function captureShown(x, s) {
-  await waitFor(() => {
-    const id = captureWindow(x, s);
-    try { return id !== '' && xdotool(x, 'getwindowfocus') === id; } catch { return false; }
-  }, 10000, 'the capture window, shown and focused');
-}
-
-async function captureHidden(x, s) {
-  await waitFor(() => captureWindow(x, s) === '', 10000, 'the capture window to go');
-}
 
 function reply(frame) {
   assert.equal(frame[0], '1');

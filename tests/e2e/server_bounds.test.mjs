@@ -7,13 +7,13 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
 import crypto from 'node:crypto';
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startX, stopX, sampleWindows, xdotool, waitFor, sleep, withTimeout, CAPTURE } from './lib.mjs';
+import { startX, stopX, sampleWindows, xdotool, waitFor, sleep, CAPTURE } from './lib.mjs';
 import {
-  startServer, stopServer, connect, greetedAndEchoed, requestFrame, processUse, listening, run, PYTHON, HERE,
-  GREETING, ECHO_REPLY,
+  startServer, stopServer, connect, greetedAndEchoed, requestFrame, processUse, listening, run, captureShown,
+  PYTHON, HERE, GREETING, ECHO_REPLY,
 } from './serverlib.mjs';
 
 const SCREEN = { width: 1920, height: 1080 };
@@ -187,12 +187,7 @@ test('idle, the server asks the X server nothing; a shown capture still ends whe
     };
     await idle('before any capture');
     c.ws.send(requestFrame(INTERACTIVE));
-    await waitFor(() => {
-      try {
-        const id = xdotool(x, 'search', '--onlyvisible', '--pid', s.proc.pid).split('\n')[0];
-        return id !== '' && xdotool(x, 'getwindowfocus') === id;
-      } catch { return false; }
-    }, 10000, 'the capture window, shown and focused');
+    await captureShown(x, s);
     xdotool(x, 'windowfocus', other);
     const frame = await c.next(10000);
     assert.equal(JSON.parse(frame.slice(1)).Type, 2, 'the focus loss cancelled the capture');

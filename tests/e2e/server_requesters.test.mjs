@@ -5,7 +5,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startX, stopX, sampleWindows, xdotool, waitFor, sleep } from './lib.mjs';
-import { startServer, connect, requestFrame, GREETING, ECHO_REPLY } from './serverlib.mjs';
+import {
+  startServer, connect, requestFrame, captureShown as shown, captureHidden as hidden, GREETING, ECHO_REPLY,
+} from './serverlib.mjs';
 
 const SCREEN = { width: 1920, height: 1080 };
 const WINDOW = { x: 100, y: 100, w: 300, h: 200, color: '#ff0000', title: 'target' };
@@ -56,14 +58,8 @@ test('a result goes to its requester only', async (t) => {
       s.proc.stderr.on('data', look);
       look();
     });
-    const windowId = () => {
-      try { return xdotool(x, 'search', '--onlyvisible', '--pid', s.proc.pid).split('\n')[0]; } catch { return ''; }
-    };
-    const captureShown = () => waitFor(() => {
-      const id = windowId();
-      try { return id !== '' && xdotool(x, 'getwindowfocus') === id; } catch { return false; }
-    }, 10000, 'the capture window, shown and focused');
-    const captureHidden = () => waitFor(() => windowId() === '', 10000, 'the capture window to go');
+    const captureShown = () => shown(x, s);
+    const captureHidden = () => hidden(x, s);
     // Nothing is queued for the connection: the next frame it gets is the
     // answer to the one it sends now.
     const nothingFor = async (c, who) => {

@@ -9,11 +9,10 @@ import { execFileSync, execSync, spawn } from 'node:child_process';
 import { chmodSync, chownSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import {
-  BIN, CAPTURE, startX, stopX, sampleWindows, tempDir, launchArg, runCapture, withTimeout, readJson, rmSync, existsSync,
+  CAPTURE, startX, stopX, sampleWindows, tempDir, launchArg, runCapture, withTimeout, readJson, rmSync, existsSync,
   writeFileSync,
 } from './lib.mjs';
-
-const PROBE = join(BIN, 'zc_probe');
+import { clipboardJpegFile, probeImage } from './pixels.mjs';
 
 let x, dir;
 before(async () => {
@@ -25,13 +24,7 @@ after(async () => { await stopX(x); rmSync(dir, { recursive: true, force: true }
 
 // The size of the clipboard's JPEG.
 function pastedSize() {
-  const data = execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/jpeg', '-o'],
-    { env: x.env, stdio: ['ignore', 'pipe', 'ignore'] });
-  assert.deepEqual([...data.subarray(0, 3)], [0xff, 0xd8, 0xff]);
-  const file = join(dir, `paste-${Math.random()}.jpg`);
-  writeFileSync(file, data);
-  const { image } = JSON.parse(execFileSync(PROBE, ['--image', file, '0,0'],
-    { env: x.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }));
+  const image = probeImage(x, clipboardJpegFile(x, dir));
   return [image.width, image.height];
 }
 

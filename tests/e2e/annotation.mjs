@@ -6,7 +6,7 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, withTimeout, readJson, rmSync, sleep,
-  shownAndFocused, shownWindows,
+  shownAndFocused, shownWindows, focusedWindow,
 } from './lib.mjs';
 import { screenShot, decodeImage, clipboardImage, pixel } from './pixels.mjs';
 
@@ -184,7 +184,7 @@ export class Annotation {
   async pickPen(name) { await this.click(this.colorbarPoint(COLORBAR[name])); }
   // Opens the text-size pull-down and chooses the item (1 "12pt  " ... 9 "48pt").
   async pickTextSize(item) {
-    const windows = () => xdotool(this.x, 'search', '--onlyvisible', '--pid', this.run.proc.pid).split('\n');
+    const windows = () => shownWindows(this.x, this.run.proc.pid);
     const before = windows().length;
     await this.click(this.colorbarPoint(COLORBAR.size));
     // The menu is a window of its own; keys go to it once it is shown.
@@ -209,7 +209,7 @@ export class Annotation {
     await this.click(this.toolbarButton('save'));
     await waitFor(() => {
       try {
-        const focus = xdotool(this.x, 'getwindowfocus');
+        const focus = focusedWindow(this.x);
         return focus !== this.id && shownWindows(this.x, this.run.proc.pid).includes(focus);
       } catch { return false; }
     }, 10000, 'the save panel with the keyboard');

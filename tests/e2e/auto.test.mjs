@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { join } from 'node:path';
 import {
-  startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, withTimeout, readJson, rmSync,
+  startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, withTimeout, readJson, rmSync,
 } from './lib.mjs';
 import { clipboardJpegFile, probeImage } from './pixels.mjs';
 
@@ -22,17 +22,28 @@ function near(actual, expected, tolerance = 24) {
   assert.ok(actual.every((v, i) => Math.abs(v - expected[i]) <= tolerance), `${actual} is not near ${expected}`);
 }
 
-// Counts maps of override-redirect windows (our capture window is one) while `fn` runs.
+// Counts maps of override-redirect windows (our capture window is one) while
+// `fn` runs. A window of our own mapped before and one mapped after mark
+// where xev has begun to report and up to where it has reported.
 async function countOverrideMaps(x, fn) {
   const xev = spawn('xev', ['-root', '-event', 'substructure'], { env: x.env, stdio: ['ignore', 'pipe', 'ignore'] });
   let out = '';
   xev.stdout.on('data', (d) => { out += d; });
-  await new Promise((r) => setTimeout(r, 200));
-  try { await fn(); } finally {
-    await new Promise((r) => setTimeout(r, 200));
+  const marker = async (what) => {
+    const [id] = await sampleWindows(x, [{ x: 0, y: 0, w: 1, h: 1, color: '#000000', title: what }]);
+    const mapped = new RegExp(`MapNotify event[^\\n]*\\n[^\\n]*window 0x${id.toString(16)},`);
+    await waitFor(() => mapped.test(out), 10000, `xev to report the map of ${what}`);
+    return out.search(mapped);
+  };
+  let from, to;
+  try {
+    from = await marker('the first marker');
+    await fn();
+    to = await marker('the last marker');
+  } finally {
     xev.kill();
   }
-  return (out.match(/MapNotify event[^]*?override YES/g) ?? []).length;
+  return (out.slice(from, to).match(/MapNotify event[^\n]*\n[^\n]*override YES/g) ?? []).length;
 }
 
 const RED = [255, 0, 0], BLUE = [0, 0, 255], GREEN = [0, 255, 0];

@@ -213,8 +213,15 @@ export function topWindow(x) {
 // The shown windows of a process, as X ids (decimal text, as xdotool prints them).
 export function shownWindows(x, pid) {
   try {
-    return xdotool(x, 'search', '--onlyvisible', '--pid', pid).split('\n').filter(Boolean);
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid)],
+      { env: x.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).split('\n').filter(Boolean);
   } catch { return []; }
+}
+
+// The window with the keyboard focus; before any has it xdotool complains,
+// quietly here.
+export function focusedWindow(x) {
+  return execFileSync('xdotool', ['getwindowfocus'], { env: x.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
 }
 
 // Waits until a window of the process is shown and has the keyboard focus;
@@ -223,7 +230,7 @@ export async function shownAndFocused(x, pid, what = 'the capture window, shown 
   let id = '';
   await waitFor(() => {
     [id = ''] = shownWindows(x, pid);
-    try { return id !== '' && xdotool(x, 'getwindowfocus') === id; } catch { return false; }
+    try { return id !== '' && focusedWindow(x) === id; } catch { return false; }
   }, 10000, what);
   return id;
 }

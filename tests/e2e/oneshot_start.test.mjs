@@ -45,7 +45,8 @@ test('an automatic capture: the image is served by a child that holds nothing of
   const descriptors = () =>
     Object.fromEntries(readdirSync(`/proc/${pid}/fd`).map((fd) => [fd, readlinkSync(`/proc/${pid}/fd/${fd}`)]));
   // Its channel to the capture closes just after the answer.
-  await waitFor(() => Object.keys(descriptors()).length <= 4, 5000, 'the channel to close').catch(() => {});
+  await waitFor(() => Object.keys(descriptors()).length <= 4, 5000,
+    () => `the channel to close: ${JSON.stringify(descriptors())}`);
   const fds = descriptors();
   for (const fd of ['0', '1', '2']) assert.equal(fds[fd], '/dev/null', `descriptor ${fd}: ${JSON.stringify(fds)}`);
   const others = Object.entries(fds).filter(([fd]) => !['0', '1', '2'].includes(fd));

@@ -9,7 +9,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { join } from 'node:path';
 import {
   BIN, startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, waitLog, withTimeout, readJson,
-  rmSync, sleep,
+  rmSync, sleep, shownAndFocused,
 } from './lib.mjs';
 import { clipboardJpegFile, probeImage } from './pixels.mjs';
 
@@ -22,22 +22,13 @@ function windowGeometry(x, pid) {
   return { id, geometry: `${g.WIDTH}x${g.HEIGHT}+${g.X}+${g.Y}` };
 }
 
-// The focused window; before any has the focus xdotool complains, quietly here.
-function focused(x) {
-  return execFileSync('xdotool', ['getwindowfocus'], { env: x.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
-}
-
 // An interactive capture with the pointer at `pointer`; resolves once its
 // window is shown and has the keyboard.
 async function startCapture(x, dir, pointer, env = {}) {
   const result = join(dir, `r-${Math.random()}.json`);
   xdotool(x, 'mousemove', ...pointer);
   const run = runCapture(x, [launchArg({ result })], { env });
-  await waitFor(() => {
-    try {
-      return focused(x) === windowGeometry(x, run.proc.pid).id;
-    } catch { return false; }
-  }, 10000, 'the capture window, shown and focused');
+  await shownAndFocused(x, run.proc.pid);
   return { run, result };
 }
 

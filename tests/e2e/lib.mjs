@@ -264,6 +264,14 @@ export async function withTimeout(promise, ms, what) {
   try { return await Promise.race([promise, timeout]); } finally { clearTimeout(t); }
 }
 
+// Skips a case whose set-up this machine cannot make (a device node, a
+// file system of its own). Where the set-up is known to allow it
+// (ZC_NO_SKIP=1, as CI runs: as root, with wine), the skip is a failure.
+export function skipUnlessRequired(t, why) {
+  if (process.env.ZC_NO_SKIP === '1') throw new Error(`not skipped under ZC_NO_SKIP=1: ${why}`);
+  t.skip(why);
+}
+
 export function readJson(path) {
   return JSON.parse(readFileSync(path, 'utf8'));
 }

@@ -105,6 +105,12 @@ export class Annotation {
   toX([px, py]) { return [Math.round(px * this.scale), Math.round((this.H - py) * this.scale)]; }
 
   async start({ params = null } = {}) {
+    // A capture that an earlier case left running (it failed before its
+    // end) would take this one's input: it ends first.
+    if (this.run && this.run.proc.exitCode === null && this.run.proc.signalCode === null) {
+      this.run.proc.kill('SIGKILL');
+      await this.run.done;
+    }
     this.result = join(this.dir, `r-${Date.now()}.json`);
     let paramFile = '';
     if (params) {

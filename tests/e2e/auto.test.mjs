@@ -23,23 +23,30 @@ function near(actual, expected, tolerance = 24) {
 }
 
 // Counts maps of override-redirect windows (our capture window is one) while
-// `fn` runs. A window of our own mapped before and one mapped after mark
-// where xev has begun to report and up to where it has reported.
+// `fn` runs. A window of our own, mapped anew until xev reports it, marks
+// where xev has begun to report; mapped once more after `fn`, up to where
+// it has reported.
 async function countOverrideMaps(x, fn) {
+  const [marker] = await sampleWindows(x, [{ x: 0, y: 0, w: 1, h: 1, color: '#000000', title: 'marker' }]);
   const xev = spawn('xev', ['-root', '-event', 'substructure'], { env: x.env, stdio: ['ignore', 'pipe', 'ignore'] });
   let out = '';
   xev.stdout.on('data', (d) => { out += d; });
-  const marker = async (what) => {
-    const [id] = await sampleWindows(x, [{ x: 0, y: 0, w: 1, h: 1, color: '#000000', title: what }]);
-    const mapped = new RegExp(`MapNotify event[^\\n]*\\n[^\\n]*window 0x${id.toString(16)},`);
-    await waitFor(() => mapped.test(out), 10000, `xev to report the map of ${what}`);
-    return out.search(mapped);
+  const mapped = new RegExp(`MapNotify event[^\\n]*\\n[^\\n]*window 0x${marker.toString(16)},`, 'g');
+  const markerMapped = async (what) => {
+    const seen = (out.match(mapped) ?? []).length;
+    await waitFor(() => {
+      if ((out.match(mapped) ?? []).length > seen) return true;
+      xdotool(x, 'windowunmap', '--sync', marker);
+      xdotool(x, 'windowmap', '--sync', marker);
+      return false;
+    }, 10000, `xev to report the marker's map ${what}`);
+    return out.length;
   };
   let from, to;
   try {
-    from = await marker('the first marker');
+    from = await markerMapped('before');
     await fn();
-    to = await marker('the last marker');
+    to = await markerMapped('after');
   } finally {
     xev.kill();
   }

@@ -8,12 +8,12 @@ import { spawn, execFileSync } from 'node:child_process';
 import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  startX, stopX, sampleWindows, xdotool, waitFor, withTimeout, sleep, tempDir, servingChildren, CAPTURE,
+  startX, stopX, sampleWindows, xdotool, waitFor, withTimeout, tempDir, servingChildren, CAPTURE,
 } from './lib.mjs';
 import { decodeImage, pixel, isNear } from './pixels.mjs';
 import {
   startServer, stopServer, connect, greetedAndEchoed, requestFrame, python, run, processUse, listening,
-  GREETING, ECHO_REPLY,
+  captureWindow, captureShown, captureHidden, GREETING, ECHO_REPLY,
 } from './serverlib.mjs';
 
 const SCREEN = { width: 1920, height: 1080 };
@@ -22,22 +22,6 @@ const AUTO_WHOLE = { CmdType: 0, AutoCaptureFlag: 2 };
 const INTERACTIVE = { CmdType: 0, AutoCaptureFlag: 0 };
 
 const sends = (s) => s.stdout.split('\n').filter((l) => l === 'send').length;
-
-function captureWindow(x, s) {
-  try { return xdotool(x, 'search', '--onlyvisible', '--pid', s.proc.pid).split('\n')[0]; } catch { return ''; }
-}
-
-// An interactive capture of the server, shown and focused.
-async function captureShown(x, s) {
-  await waitFor(() => {
-    const id = captureWindow(x, s);
-    try { return id !== '' && xdotool(x, 'getwindowfocus') === id; } catch { return false; }
-  }, 10000, 'the capture window, shown and focused');
-}
-
-async function captureHidden(x, s) {
-  await waitFor(() => captureWindow(x, s) === '', 10000, 'the capture window to go');
-}
 
 function reply(frame) {
   assert.equal(frame[0], '1');
@@ -164,8 +148,13 @@ test('command server', async (t) => {
       assert.ok(await greetedAndEchoed(alive)); // the close has been seen
       xdotool(x, 'key', 'Escape');
       await captureHidden(x, s);
-      await sleep(400); // more than two passes of the server loop
-      assert.equal(sends(s), before, 'the dropped result was not sent');
+      // A later request's reply comes after the dropped result would have
+      // gone, and its "send" line after that one's: once the line of the
+      // reply is read, every line before it is.
+      alive.ws.send(requestFrame(AUTO_WHOLE));
+      assert.equal(reply(await alive.next()).Type, 1, 'the later request\'s own reply, nothing before it');
+      await waitFor(() => sends(s) > before, 10000, 'the reply\'s "send" line');
+      assert.equal(sends(s), before + 1, 'the dropped result was not sent');
 
       const first = await connect(p1);
       const later = await connect(p2);
@@ -193,6 +182,7 @@ test('command server', async (t) => {
         'reserved bits': 1002, 'reserved data opcode': 1002, 'reserved control opcode': 1002,
         'fragmented ping': 1002, '126-byte ping': 1002, 'continuation without a start': 1002,
         'invalid UTF-8 text': 1007, 'bad close code': 1002, 'unmasked client frame': 1002,
+        'close reason not UTF-8': 1007, 'close reason in UTF-8': 1000,
       });
       const c = await connect(p1);
       assert.ok(await greetedAndEchoed(c));
@@ -259,8 +249,8 @@ test('command server', async (t) => {
       // Closes finish on the server's threads a little after the clients
       // see them, and a connection of the warm-up may still be closing when
       // the first count is taken: what counts is that nothing was left open.
-      const settle = async (want) =>
-        waitFor(() => processUse(s.proc.pid).fds <= want, 30000, 'descriptors to settle').catch(() => {});
+      const settle = async (want) => waitFor(() => processUse(s.proc.pid).fds <= want, 30000,
+        () => `descriptors to settle at ${want}: ${processUse(s.proc.pid).fds} open`);
       const before = processUse(s.proc.pid);
       await cycles(10000);
       await settle(before.fds);

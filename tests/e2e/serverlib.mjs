@@ -5,7 +5,7 @@ import { spawn, execFile } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import WebSocket from 'ws';
-import { CAPTURE, waitFor } from './lib.mjs';
+import { CAPTURE, waitFor, xdotool, shownWindows, shownAndFocused } from './lib.mjs';
 
 export const HERE = new URL('.', import.meta.url).pathname;
 // Debian's python3, where python3-websockets and python3-autobahn live.
@@ -103,4 +103,14 @@ export async function listening(ports) {
   const r = await run('ss', ['-ltnH']);
   return r.stdout.split('\n').map((l) => l.trim().split(/\s+/)[3]).filter(Boolean)
     .filter((addr) => ports.some((p) => addr.endsWith(`:${p}`))).sort();
+}
+
+// The server's capture window: its id, or '' while none is shown.
+export const captureWindow = (x, s) => shownWindows(x, s.proc.pid)[0] ?? '';
+
+// An interactive capture of the server, shown and focused.
+export const captureShown = (x, s) => shownAndFocused(x, s.proc.pid);
+
+export async function captureHidden(x, s) {
+  await waitFor(() => captureWindow(x, s) === '', 10000, 'the capture window to go');
 }

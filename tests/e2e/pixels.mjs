@@ -94,8 +94,9 @@ function crc(buf) {
   return (c ^ 0xffffffff) >>> 0;
 }
 
-// A PNG of one colour (RGBA), w x h.
-export function solidPng(w, h, [r, g, b, a = 255]) {
+// A PNG (RGBA, 8 bits a channel) of w x h whose row y is `row(y)`, w x 4
+// bytes; rows that are the same object are built once.
+function rgbaPng(w, h, row) {
   const chunk = (type, body) => {
     const len = Buffer.alloc(4); len.writeUInt32BE(body.length);
     const tb = Buffer.concat([Buffer.from(type, 'latin1'), body]);
@@ -105,12 +106,32 @@ export function solidPng(w, h, [r, g, b, a = 255]) {
   const ihdr = Buffer.alloc(13);
   ihdr.writeUInt32BE(w, 0); ihdr.writeUInt32BE(h, 4);
   ihdr[8] = 8; ihdr[9] = 6; // 8 bits, RGBA
-  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: w }, () => [r, g, b, a]).flat())]);
-  const raw = Buffer.concat(Array.from({ length: h }, () => row));
+  const filtered = new Map();
+  const raw = Buffer.concat(Array.from({ length: h }, (_, y) => {
+    const r = row(y);
+    if (!filtered.has(r)) filtered.set(r, Buffer.concat([Buffer.from([0]), r]));
+    return filtered.get(r);
+  }));
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk('IHDR', ihdr), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0)),
   ]);
+}
+
+// A PNG of one colour (RGBA), w x h.
+export function solidPng(w, h, [r, g, b, a = 255]) {
+  const row = Buffer.alloc(w * 4);
+  for (let x = 0; x < w; x++) row.set([r, g, b, a], x * 4);
+  return rgbaPng(w, h, () => row);
+}
+
+// A PNG of w x h whose pixel (x, y) (from the top left) is `at(x, y)`, RGBA.
+export function picturePng(w, h, at) {
+  return rgbaPng(w, h, (y) => {
+    const row = Buffer.alloc(w * 4);
+    for (let x = 0; x < w; x++) row.set(at(x, y), x * 4);
+    return row;
+  });
 }
 
 // A PNG whose header announces w x h (with a correct checksum) and whose

@@ -151,6 +151,15 @@ public:
                 p.under = !sameBlock ? Under::Both : startsBlock(p.top) ? Under::Prefix : Under::Suffix;
             }
         }
+        if (m_layered) {
+            // Where each block of `count` chain elements starts and ends.
+            m_edges.resize(size_t(n));
+            for (int j = 0; j < n; ++j) {
+                const qint64 inBlock = j / step % count;
+                m_edges[size_t(j)] = quint8((inBlock == 0 ? kStarts : 0)
+                                            | (inBlock == count - 1 || j + qint64(step) >= n ? kEnds : 0));
+            }
+        }
         for (int i = 0; i < size; ++i) {
             const Place& p = m_places[size_t(i)];
             const Under kind = p.under == Under::Single || p.under == Under::None ? p.under : Under::Both;
@@ -171,10 +180,11 @@ public:
     // The prefixes and suffixes of every block of the line `a` (n points).
     void compose(const Wide* a, Wide* prefix, Wide* suffix) const
     {
+        const quint8* edge = m_edges.data();
         for (int j = 0; j < m_n; ++j)
-            prefix[j] = startsBlock(j) ? a[j] : over(prefix[j - m_step], a[j]);
+            prefix[j] = edge[j] & kStarts ? a[j] : over(prefix[j - m_step], a[j]);
         for (int j = m_n - 1; j >= 0; --j)
-            suffix[j] = endsBlock(j) ? a[j] : over(a[j], suffix[j + m_step]);
+            suffix[j] = edge[j] & kEnds ? a[j] : over(a[j], suffix[j + m_step]);
     }
 
     // What shows at a layered position, from the line's composed blocks.
@@ -193,11 +203,12 @@ public:
 private:
     qint64 blockOf(int j) const { return j / m_step / m_count; }
     bool startsBlock(int j) const { return j / m_step % m_count == 0; }
-    bool endsBlock(int j) const { return j / m_step % m_count == m_count - 1 || j + m_step >= m_n; }
 
+    static constexpr quint8 kStarts = 1, kEnds = 2;
     int m_n, m_step, m_count;
     bool m_layered = false;
     std::vector<Place> m_places;
+    std::vector<quint8> m_edges; // per picture position: kStarts, kEnds
     std::vector<Stretch> m_stretches;
 };
 
@@ -273,18 +284,33 @@ void drawPictureGrid(QImage& target, const QImage& picture, const TileGrid& grid
     std::vector<QRgb> columnsOfRows;
     if (up.layered()) {
         columnsOfRows.assign(size_t(mw) * size_t(height), 0);
-        std::vector<Wide> line(static_cast<size_t>(mh)), prefix(static_cast<size_t>(mh)), suffix(static_cast<size_t>(mh));
-        for (int u = 0; u < mw; ++u) {
-            for (int v = 0; v < mh; ++v)
-                line[size_t(v)] = widen(pictureRow(v)[u]);
-            up.compose(line.data(), prefix.data(), suffix.data());
-            for (int i = 0; i < height; ++i) {
-                const Place& p = up.place(i);
-                QRgb& out = columnsOfRows[size_t(i) * size_t(mw) + size_t(u)];
-                if (p.under == Under::Single)
-                    out = pictureRow(p.top)[u];
-                else if (p.under != Under::None)
-                    out = narrow(Axis::layers(p, prefix.data(), suffix.data()));
+        // Only the picture columns that some copy shows inside the target.
+        const int uFrom = int(std::max<qint64>(0, left - (x0 + qint64(columns - 1) * grid.stepX)));
+        const int uTo = int(std::min<qint64>(mw, right - x0));
+        // 64 columns at a time, so that the picture is read by whole cache
+        // lines rather than one pixel a row (a 8192-wide picture tiled at
+        // one-point steps: 19 s one column at a time, 3.4 s so).
+        constexpr int kColumns = 64;
+        const size_t pictureRows = size_t(mh);
+        std::vector<Wide> lines(kColumns * pictureRows), prefix(pictureRows), suffix(pictureRows);
+        for (int u0 = uFrom; u0 < uTo; u0 += kColumns) {
+            const int n = std::min(kColumns, uTo - u0);
+            for (int v = 0; v < mh; ++v) {
+                const QRgb* from = pictureRow(v) + u0;
+                for (int k = 0; k < n; ++k)
+                    lines[size_t(k) * size_t(mh) + size_t(v)] = widen(from[k]);
+            }
+            for (int k = 0; k < n; ++k) {
+                const int u = u0 + k;
+                up.compose(lines.data() + size_t(k) * size_t(mh), prefix.data(), suffix.data());
+                for (int i = 0; i < height; ++i) {
+                    const Place& p = up.place(i);
+                    QRgb& out = columnsOfRows[size_t(i) * size_t(mw) + size_t(u)];
+                    if (p.under == Under::Single)
+                        out = pictureRow(p.top)[u];
+                    else if (p.under != Under::None)
+                        out = narrow(Axis::layers(p, prefix.data(), suffix.data()));
+                }
             }
         }
     }

@@ -94,9 +94,9 @@ function crc(buf) {
   return (c ^ 0xffffffff) >>> 0;
 }
 
-// A PNG (RGBA, 8 bits a channel) of w x h whose row y is `row(y)`, w x 4
-// bytes; rows that are the same object are built once.
-function rgbaPng(w, h, row) {
+// A PNG (RGBA, 8 bits a channel) of w pixels a row made of `rows`, each
+// w x 4 bytes from the top; a row given twice is filtered once.
+export function rowsPng(w, rows) {
   const chunk = (type, body) => {
     const len = Buffer.alloc(4); len.writeUInt32BE(body.length);
     const tb = Buffer.concat([Buffer.from(type, 'latin1'), body]);
@@ -104,11 +104,10 @@ function rgbaPng(w, h, row) {
     return Buffer.concat([len, tb, c]);
   };
   const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(w, 0); ihdr.writeUInt32BE(h, 4);
+  ihdr.writeUInt32BE(w, 0); ihdr.writeUInt32BE(rows.length, 4);
   ihdr[8] = 8; ihdr[9] = 6; // 8 bits, RGBA
   const filtered = new Map();
-  const raw = Buffer.concat(Array.from({ length: h }, (_, y) => {
-    const r = row(y);
+  const raw = Buffer.concat(rows.map((r) => {
     if (!filtered.has(r)) filtered.set(r, Buffer.concat([Buffer.from([0]), r]));
     return filtered.get(r);
   }));
@@ -118,20 +117,22 @@ function rgbaPng(w, h, row) {
   ]);
 }
 
+// The w x 4 bytes of a row whose pixel x is `at(x)`, RGBA.
+export function pngRow(w, at) {
+  const row = Buffer.alloc(w * 4);
+  for (let x = 0; x < w; x++) row.set(at(x), x * 4);
+  return row;
+}
+
 // A PNG of one colour (RGBA), w x h.
 export function solidPng(w, h, [r, g, b, a = 255]) {
-  const row = Buffer.alloc(w * 4);
-  for (let x = 0; x < w; x++) row.set([r, g, b, a], x * 4);
-  return rgbaPng(w, h, () => row);
+  const row = pngRow(w, () => [r, g, b, a]);
+  return rowsPng(w, Array.from({ length: h }, () => row));
 }
 
 // A PNG of w x h whose pixel (x, y) (from the top left) is `at(x, y)`, RGBA.
 export function picturePng(w, h, at) {
-  return rgbaPng(w, h, (y) => {
-    const row = Buffer.alloc(w * 4);
-    for (let x = 0; x < w; x++) row.set(at(x, y), x * 4);
-    return row;
-  });
+  return rowsPng(w, Array.from({ length: h }, (_, y) => pngRow(w, (x) => at(x, y))));
 }
 
 // A PNG whose header announces w x h (with a correct checksum) and whose

@@ -9,7 +9,9 @@ import {
   startX, stopX, sampleWindows, tempDir, launchArg, runCapture, withTimeout, rmSync, writeFileSync,
 } from './lib.mjs';
 import { WebSocket } from 'ws';
-import { clipboardImage, decodeImage, blobs, pixel, solidPng, picturePng, announcingPng, blend, isNear } from './pixels.mjs';
+import {
+  clipboardImage, decodeImage, blobs, pixel, solidPng, picturePng, rowsPng, pngRow, announcingPng, blend, isNear,
+} from './pixels.mjs';
 
 const SCREEN = { width: 1280, height: 800 };
 const isRed = ([r, g, b]) => r > 180 && g < 80 && b < 80;
@@ -230,7 +232,7 @@ async function startServer(x) {
           ws.once('error', reject);
         });
         assert.equal(greeting, '0,welcome!');
-        return { run, ws };
+        return { run, ws, port };
       } catch { await new Promise((r) => setTimeout(r, 50)); }
     }
     if (run.proc.exitCode === null) run.proc.kill('SIGTERM');
@@ -268,6 +270,62 @@ test('the server mode: a base64 picture, kept for the next request; bad base64 g
         assert.equal(blobs(img, isRed).length, 0);
         assert.ok(blobs(img, isInk).length > 0, 'the text is drawn');
       }
+    } finally {
+      server.ws.close();
+      server.run.proc.kill('SIGTERM');
+      await withTimeout(server.run.done, 10000, 'the server to end');
+    }
+  });
+});
+
+// A request must fit in one message of 1 MiB: with base64 (4 characters for
+// 3 bytes) and percent-encoding ("+" and "/" take 3 bytes each), that leaves
+// room for a picture of about 0.7 MiB.
+test('the server mode: a base64 picture as large as one 1 MiB message allows', async () => {
+  await withWhiteScreen(async (x, dir) => {
+    const server = await startServer(x);
+    try {
+      const place = { x: 10, y: SCREEN.height - 10 - 200, Width: 300, Height: 200, SetWatermarkPictureTypeEx: '1|60|0|600|600|20' };
+      const frameOf = (png) => `x${encodeURIComponent(JSON.stringify({
+        CmdType: 0, AutoCaptureFlag: 1, ...place, SetWatermarkPicturePath: png.toString('base64'),
+      }))}`;
+      // Noise, which no compression shrinks: rows of 300 pixels.
+      const rows = Array.from({ length: 1000 }, (_, py) => pngRow(300, (px) => {
+        const v = Math.imul(px * 7919 + py * 104729 + 1, 2654435761) >>> 0;
+        return [v & 255, (v >>> 8) & 255, (v >>> 16) & 255, 255];
+      }));
+      const noise = (h) => rowsPng(300, rows.slice(0, h));
+      const MiB = 1 << 20;
+      let h = 600;
+      while (h < rows.length && Buffer.byteLength(frameOf(noise(h + 1))) <= MiB) h++;
+      assert.ok(h < rows.length, 'a picture too large for one message');
+      const largest = noise(h);
+      assert.ok(largest.length > 0.68 * MiB && largest.length < 0.72 * MiB, `the largest picture: ${largest.length} bytes`);
+
+      const reply = new Promise((resolve) => server.ws.once('message', (m) => resolve(String(m))));
+      server.ws.send(frameOf(largest));
+      const result = JSON.parse((await withTimeout(reply, 20000, 'the reply')).slice(1));
+      assert.equal(result.Type, 1);
+      const file = join(dir, 'noise.jpg');
+      writeFileSync(file, Buffer.from(result.Content, 'base64'));
+      const img = decodeImage(x, file, dir);
+      let white = 0;
+      for (let yy = 0; yy < img.height; yy++)
+        for (let xx = 0; xx < img.width; xx++) if (pixel(img, xx, yy).every((v) => v > 235)) white++;
+      assert.ok(white < img.width * img.height * 0.05, `the picture covers the region (${white} white pixels)`);
+
+      // One row more, and the message is too large: the connection is
+      // closed without a reply (with 1009, which a client still sending
+      // may see as the connection dropping).
+      const ws = new WebSocket(`ws://127.0.0.1:${server.port}`);
+      await new Promise((resolve, reject) => { ws.once('message', resolve); ws.once('error', reject); });
+      let replied = false;
+      ws.on('message', () => { replied = true; });
+      ws.on('error', () => {});
+      const closed = new Promise((resolve) => ws.once('close', (code) => resolve(code)));
+      ws.send(frameOf(noise(h + 1)));
+      assert.ok([1009, 1006].includes(await withTimeout(closed, 20000, 'the close')));
+      assert.equal(replied, false);
     } finally {
       server.ws.close();
       server.run.proc.kill('SIGTERM');

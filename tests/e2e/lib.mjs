@@ -10,6 +10,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 export const BIN = process.env.ZC_BIN_DIR ?? new URL('../../build/bin', import.meta.url).pathname;
 export const CAPTURE = join(BIN, 'ZaveloCapture');
 export const TESTWIN = join(BIN, 'zc_testwin');
+const XPROBE = join(BIN, 'zc_xprobe');
 
 export async function waitFor(pred, ms, what) {
   const end = Date.now() + ms;
@@ -108,6 +109,13 @@ export function xdotool(x, ...args) {
   return execFileSync('xdotool', args.map(String), { env: x.env, encoding: 'utf8' }).trim();
 }
 
+// What the X server holds, from zc_xprobe: `xprobe(x, 'cursor')` the cursor
+// shown ({ width, height, xhot, yhot, hash }), `xprobe(x, 'owner', 'PRIMARY')`
+// the selection's owner ({ owner }, 0 for none).
+export function xprobe(x, ...args) {
+  return JSON.parse(execFileSync(XPROBE, args, { env: x.env, encoding: 'utf8' }));
+}
+
 export function tempDir() {
   return mkdtempSync(join(tmpdir(), 'zc-e2e-'));
 }
@@ -116,9 +124,9 @@ export function launchArg({ paramFile = '', result = '', hide = 0, flag = 0, x =
   return ['startfromlocal', paramFile, result, '', hide, flag, x, y, w, h, ...extra].join(',');
 }
 
-// Starts ZaveloCapture; `done` resolves with { code, stderr }.
-export function runCapture(x, args, { env = {} } = {}) {
-  const proc = spawn(CAPTURE, args, { env: { ...x.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+// Starts ZaveloCapture (or the one at `program`); `done` resolves with { code, stderr }.
+export function runCapture(x, args, { env = {}, program = CAPTURE } = {}) {
+  const proc = spawn(program, args, { env: { ...x.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
   x.pids.push(proc.pid);
   let stderr = '';
   proc.stderr.on('data', (d) => { stderr += d; });

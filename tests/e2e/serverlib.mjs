@@ -5,7 +5,7 @@ import { spawn, execFile } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import WebSocket from 'ws';
-import { CAPTURE, waitFor } from './lib.mjs';
+import { CAPTURE, waitFor, xdotool } from './lib.mjs';
 
 export const HERE = new URL('.', import.meta.url).pathname;
 // Debian's python3, where python3-websockets and python3-autobahn live.
@@ -17,13 +17,13 @@ export const GREETING = '0,welcome!';
 // A request frame: one leading character, then the percent-encoded JSON.
 export const requestFrame = (obj) => '0' + encodeURIComponent(JSON.stringify(obj));
 
-// Starts `ZaveloCapture --server` on two free ports; retries on a port
-// another process took meanwhile.
-export async function startServer(x, args = []) {
+// Starts `ZaveloCapture --server` (or the one at `program`) on two free
+// ports; retries on a port another process took meanwhile.
+export async function startServer(x, args = [], { program = CAPTURE } = {}) {
   for (let attempt = 0; attempt < 8; attempt++) {
     const p1 = 20000 + Math.floor(Math.random() * 40000);
     const ports = [p1, p1 + 1];
-    const proc = spawn(CAPTURE, ['--server', '--ports', ports.join(','), ...args],
+    const proc = spawn(program, ['--server', '--ports', ports.join(','), ...args],
       { env: x.env, stdio: ['ignore', 'pipe', 'pipe'] });
     x.pids.push(proc.pid);
     const s = { proc, ports, stdout: '', stderr: '', exited: false };
@@ -103,4 +103,21 @@ export async function listening(ports) {
   const r = await run('ss', ['-ltnH']);
   return r.stdout.split('\n').map((l) => l.trim().split(/\s+/)[3]).filter(Boolean)
     .filter((addr) => ports.some((p) => addr.endsWith(`:${p}`))).sort();
+}
+
+// The server's capture window: its id, or '' while none is shown.
+export function captureWindow(x, s) {
+  try { return xdotool(x, 'search', '--onlyvisible', '--pid', s.proc.pid).split('\n')[0]; } catch { return ''; }
+}
+
+// An interactive capture of the server, shown and focused.
+export async function captureShown(x, s) {
+  await waitFor(() => {
+    const id = captureWindow(x, s);
+    try { return id !== '' && xdotool(x, 'getwindowfocus') === id; } catch { return false; }
+  }, 10000, 'the capture window, shown and focused');
+}
+
+export async function captureHidden(x, s) {
+  await waitFor(() => captureWindow(x, s) === '', 10000, 'the capture window to go');
 }

@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -193,7 +194,12 @@ void CaptureWindow::onSave()
                 // Nothing was saved: say why, and give the capture back so
                 // that the user can save elsewhere, finish or cancel.
                 sysLog(QStringLiteral("save failed:%1").arg(error));
+                const QPointer<QObject> open(panel);
                 platform().alerts->runModal(saveFailedAlert(path, error, g_bEnglish));
+                // A request handled while the alert was up (server mode)
+                // has closed the panel and started its own capture.
+                if (!open || m_savePanel != panel)
+                    return;
                 m_savePanel = nullptr;
                 panel->deleteLater();
                 resumeAfterFailedSave();

@@ -372,6 +372,34 @@ TEST_F(CaptureRoadTest, ASaveThatWritesNothingSaysWhyAndGivesTheCaptureBack)
     EXPECT_EQ(fake.clipboardWrites.size(), 1);
 }
 
+// Server mode: a request that arrives while the alert of a failed save is
+// up starts its capture; the failed one then leaves it alone.
+TEST_F(CaptureRoadTest, ARequestDuringTheAlertOfAFailedSaveTakesOver)
+{
+    g_bServerMode = true;
+    g_bScreenRecordPermitted = true;
+    window->doCapture();
+    window->captureWindowRect = QRectF(100, 100, 40, 30);
+    window->onSave();
+    auto* panel = qobject_cast<NSCostomSavePanel*>(window->m_savePanel);
+    ASSERT_NE(panel, nullptr);
+    panel->selectFile(dir.path(QStringLiteral("missing/x")));
+    g_nResultType = 0;
+    fake.whileAlertShown = [&] {
+        window->doCapture();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    static_cast<QDialog*>(panel)->accept();
+    EXPECT_EQ(fake.alertsShown.size(), 1);
+    EXPECT_EQ(g_nResultType, 0) << "no result for the failed save";
+    EXPECT_EQ(window->m_savePanel, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(view->captureState, kStateChoosing);
+    window->onCancel();
+    EXPECT_EQ(g_nResultType, kResultCancelled);
+    g_nResultType = 0;
+}
+
 TEST_F(CaptureRoadTest, CancellingTheSavePanelReportsTwoAndLeavesTheClipboard)
 {
     window->doCapture();

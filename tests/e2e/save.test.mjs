@@ -23,14 +23,17 @@ function focused(a) {
   try { return xdotool(a.x, 'getwindowfocus'); } catch { return ''; }
 }
 
-// Opens the save panel by the toolbar's button and confirms the name.
+// Opens the save panel by the toolbar's button and confirms the name;
+// returns the panel's window.
 async function saveAs(a, name) {
   await a.click(a.toolbarButton('save'));
   await waitFor(() => focused(a) !== a.id && ownWindows(a).includes(focused(a)), 10000, 'the save panel with the keyboard');
+  const panel = focused(a);
   await sleep(300);
   xdotool(a.x, 'key', 'ctrl+a');
   xdotool(a.x, 'type', '--delay', 5, name);
   xdotool(a.x, 'key', 'Return');
+  return panel;
 }
 
 // A file system of our own (root only), unmounted however the test ends.
@@ -98,12 +101,15 @@ test('a save that cannot be written says why and gives the capture back', async 
           const before = readdirSync(folder).sort();
           await a.start();
           await a.chooseRegion([400, 300], [1000, 700]);
-          await saveAs(a, name);
+          const panel = await saveAs(a, name);
           await waitFor(() => a.run.stderrText().includes('save failed:'), 10000, 'the log line');
           const failed = a.run.stderrText().split('\n').find((l) => l.startsWith('save failed:'));
           assert.ok(failed.includes(f.reason), failed);
           // The alert takes the keyboard; the capture is still running.
-          await waitFor(() => { const w = focused(a); return w !== a.id && ownWindows(a).includes(w); }, 10000, 'the alert');
+          await waitFor(() => {
+            const w = focused(a);
+            return w !== a.id && w !== panel && ownWindows(a).includes(w);
+          }, 10000, 'the alert');
           assert.equal(a.run.proc.exitCode, null, 'no report of a save');
           assert.deepEqual(readdirSync(folder).sort(), before, 'nothing written, no temporary file');
           if (f.still) assert.ok(f.still(place), 'what stood at the path stands');

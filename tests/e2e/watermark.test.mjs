@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import {
   startX, stopX, sampleWindows, tempDir, launchArg, runCapture, withTimeout, rmSync, writeFileSync,
 } from './lib.mjs';
-import { WebSocket } from 'ws';
+import { startServer, stopServer, connect, requestFrame, GREETING } from './serverlib.mjs';
 import {
   clipboardImage, decodeImage, blobs, pixel, solidPng, picturePng, rowsPng, pngRow, announcingPng, blend, isNear,
 } from './pixels.mjs';
@@ -218,32 +218,12 @@ test('a picture that cannot be used gives no picture; the capture still finishes
 });
 
 // The server mode: the picture comes as base64 data in the request, and
-// the result's Content carries the JPEG.
-async function startServer(x) {
-  for (let attempt = 0; attempt < 5; attempt++) {
-    const port = 20000 + Math.floor(Math.random() * 30000);
-    const run = runCapture(x, ['--server', '--ports', `${port},`]);
-    for (let i = 0; i < 100; i++) {
-      if (run.proc.exitCode !== null) break;
-      try {
-        const ws = new WebSocket(`ws://127.0.0.1:${port}`);
-        const greeting = await new Promise((resolve, reject) => {
-          ws.once('message', (m) => resolve(String(m)));
-          ws.once('error', reject);
-        });
-        assert.equal(greeting, '0,welcome!');
-        return { run, ws, port };
-      } catch { await new Promise((r) => setTimeout(r, 50)); }
-    }
-    if (run.proc.exitCode === null) run.proc.kill('SIGTERM');
-  }
-  throw new Error('the server did not start');
-}
-
-async function serverCapture(server, dir, x, request) {
-  const reply = new Promise((resolve) => server.ws.once('message', (m) => resolve(String(m))));
-  server.ws.send(`x${encodeURIComponent(JSON.stringify({ CmdType: 0, AutoCaptureFlag: 1, ...request }))}`);
-  const text = await withTimeout(reply, 20000, 'the reply');
+// the result's Content carries the JPEG. A connection that closes instead
+// of answering fails at once.
+async function serverCapture(client, dir, x, request) {
+  client.ws.send(requestFrame({ CmdType: 0, AutoCaptureFlag: 1, ...request }));
+  const text = await client.next(20000);
+  assert.notEqual(text, null, 'the server closed the connection instead of answering');
   assert.equal(text[0], '1');
   const result = JSON.parse(text.slice(1));
   const file = join(dir, `content-${Math.random()}.jpg`);
@@ -254,26 +234,27 @@ async function serverCapture(server, dir, x, request) {
 test('the server mode: a base64 picture, kept for the next request; bad base64 gives only the text', async () => {
   await withWhiteScreen(async (x, dir) => {
     const server = await startServer(x);
+    const client = await connect(server.ports[0]);
+    assert.equal(await client.next(), GREETING);
     try {
       const region = [10, 10, 300, 200];
       const place = { x: 10, y: SCREEN.height - 10 - 200, Width: 300, Height: 200, SetWatermarkPictureTypeEx: '1|60|0|600|600|20' };
       const picture = solidPng(100, 40, [255, 0, 0]).toString('base64');
       for (let i = 0; i < 2; i++) {
-        const { type, img } = await serverCapture(server, dir, x, { ...place, SetWatermarkPicturePath: picture });
+        const { type, img } = await serverCapture(client, dir, x, { ...place, SetWatermarkPicturePath: picture });
         assert.equal(type, 1);
         assert.deepEqual(blobs(img, isRed), [boxOf([110, 90], [100, 40], region)]);
       }
       for (const bad of ['%%%not base64%%%', Buffer.from('no picture here').toString('base64')]) {
-        const { type, img } = await serverCapture(server, dir, x,
+        const { type, img } = await serverCapture(client, dir, x,
           { ...place, SetWatermarkPicturePath: bad, SetWatermarkTextValue: 'ZaveloMark' });
         assert.equal(type, 1);
         assert.equal(blobs(img, isRed).length, 0);
         assert.ok(blobs(img, isInk).length > 0, 'the text is drawn');
       }
     } finally {
-      server.ws.close();
-      server.run.proc.kill('SIGTERM');
-      await withTimeout(server.run.done, 10000, 'the server to end');
+      await client.close();
+      await withTimeout(stopServer(server), 10000, 'the server to end');
     }
   });
 });
@@ -284,11 +265,13 @@ test('the server mode: a base64 picture, kept for the next request; bad base64 g
 test('the server mode: a base64 picture as large as one 1 MiB message allows', async () => {
   await withWhiteScreen(async (x, dir) => {
     const server = await startServer(x);
+    const client = await connect(server.ports[0]);
+    assert.equal(await client.next(), GREETING);
     try {
       const place = { x: 10, y: SCREEN.height - 10 - 200, Width: 300, Height: 200, SetWatermarkPictureTypeEx: '1|60|0|600|600|20' };
-      const frameOf = (png) => `x${encodeURIComponent(JSON.stringify({
+      const frameOf = (png) => requestFrame({
         CmdType: 0, AutoCaptureFlag: 1, ...place, SetWatermarkPicturePath: png.toString('base64'),
-      }))}`;
+      });
       // Noise, which no compression shrinks: rows of 300 pixels.
       const rows = Array.from({ length: 1000 }, (_, py) => pngRow(300, (px) => {
         const v = Math.imul(px * 7919 + py * 104729 + 1, 2654435761) >>> 0;
@@ -302,13 +285,8 @@ test('the server mode: a base64 picture as large as one 1 MiB message allows', a
       const largest = noise(h);
       assert.ok(largest.length > 0.68 * MiB && largest.length < 0.72 * MiB, `the largest picture: ${largest.length} bytes`);
 
-      const reply = new Promise((resolve) => server.ws.once('message', (m) => resolve(String(m))));
-      server.ws.send(frameOf(largest));
-      const result = JSON.parse((await withTimeout(reply, 20000, 'the reply')).slice(1));
-      assert.equal(result.Type, 1);
-      const file = join(dir, 'noise.jpg');
-      writeFileSync(file, Buffer.from(result.Content, 'base64'));
-      const img = decodeImage(x, file, dir);
+      const { type, img } = await serverCapture(client, dir, x, { ...place, SetWatermarkPicturePath: largest.toString('base64') });
+      assert.equal(type, 1);
       let white = 0;
       for (let yy = 0; yy < img.height; yy++)
         for (let xx = 0; xx < img.width; xx++) if (pixel(img, xx, yy).every((v) => v > 235)) white++;
@@ -317,19 +295,14 @@ test('the server mode: a base64 picture as large as one 1 MiB message allows', a
       // One row more, and the message is too large: the connection is
       // closed without a reply (with 1009, which a client still sending
       // may see as the connection dropping).
-      const ws = new WebSocket(`ws://127.0.0.1:${server.port}`);
-      await new Promise((resolve, reject) => { ws.once('message', resolve); ws.once('error', reject); });
-      let replied = false;
-      ws.on('message', () => { replied = true; });
-      ws.on('error', () => {});
-      const closed = new Promise((resolve) => ws.once('close', (code) => resolve(code)));
-      ws.send(frameOf(noise(h + 1)));
-      assert.ok([1009, 1006].includes(await withTimeout(closed, 20000, 'the close')));
-      assert.equal(replied, false);
+      const other = await connect(server.ports[0]);
+      assert.equal(await other.next(), GREETING);
+      other.ws.send(frameOf(noise(h + 1)));
+      assert.ok([1009, 1006].includes(await withTimeout(other.closeCode(), 20000, 'the close')));
+      assert.equal(await other.next(), null, 'no reply');
     } finally {
-      server.ws.close();
-      server.run.proc.kill('SIGTERM');
-      await withTimeout(server.run.done, 10000, 'the server to end');
+      await client.close();
+      await withTimeout(stopServer(server), 10000, 'the server to end');
     }
   });
 });

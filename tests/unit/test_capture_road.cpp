@@ -56,6 +56,15 @@ protected:
     }
 
     // Runs something that ends the process in the one-shot mode.
+    // A capture of the region (100, 100, 40, 30) with its save panel open.
+    NSCostomSavePanel* openSavePanel()
+    {
+        window->doCapture();
+        window->captureWindowRect = QRectF(100, 100, 40, 30);
+        window->onSave();
+        return qobject_cast<NSCostomSavePanel*>(window->m_savePanel);
+    }
+
     template <typename F> int exitStatusOf(F&& f)
     {
         try {
@@ -398,70 +407,53 @@ TEST_F(CaptureRoadTest, ASaveThatWritesNothingSaysWhyAndGivesTheCaptureBack)
     EXPECT_EQ(fake.clipboardWrites.size(), 1);
 }
 
-// Server mode: a request that arrives while the alert of a failed save is
-// up starts its capture; the failed one then leaves it alone.
-TEST_F(CaptureRoadTest, ARequestDuringTheAlertOfAFailedSaveTakesOver)
-{
-    g_bServerMode = true;
-    g_bScreenRecordPermitted = true;
-    window->doCapture();
-    window->captureWindowRect = QRectF(100, 100, 40, 30);
-    window->onSave();
-    auto* panel = qobject_cast<NSCostomSavePanel*>(window->m_savePanel);
-    ASSERT_NE(panel, nullptr);
-    panel->selectFile(dir.path(QStringLiteral("missing/x")));
-    g_nResultType = 0;
-    fake.whileAlertShown = [&] {
-        window->doCapture();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
-    static_cast<QDialog*>(panel)->accept();
-    EXPECT_EQ(fake.alertsShown.size(), 1);
-    EXPECT_EQ(g_nResultType, 0) << "no result for the failed save";
-    EXPECT_EQ(window->m_savePanel, nullptr);
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(view->captureState, kStateChoosing);
-    window->onCancel();
-    EXPECT_EQ(g_nResultType, kResultCancelled);
-    g_nResultType = 0;
-}
-
 TEST_F(CaptureRoadTest, CancellingTheSavePanelReportsTwoAndLeavesTheClipboard)
 {
-    window->doCapture();
-    window->captureWindowRect = QRectF(100, 100, 40, 30);
-    window->onSave();
-    auto* panel = qobject_cast<NSCostomSavePanel*>(window->m_savePanel);
+    NSCostomSavePanel* panel = openSavePanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(exitStatusOf([&] { panel->reject(); }), 2);
     EXPECT_EQ(fake.clipboardClears, 0);
     EXPECT_TRUE(fake.clipboardWrites.isEmpty());
 }
 
+// Server mode: a request arrives while the last capture's panel is open, or
+// while the alert of its failed save is up (handled by the alert's own
+// event loop): the new capture takes over, and the old one reports nothing.
 TEST_F(CaptureRoadTest, ANewCaptureClosesAnOpenSavePanelWithoutAStrayCancel)
 {
-    // Server mode: a request arrives while the last capture's panel is open.
     g_bServerMode = true;
     g_bScreenRecordPermitted = true;
-    window->doCapture();
-    window->captureWindowRect = QRectF(100, 100, 40, 30);
-    window->onSave();
-    QPointer<NSCostomSavePanel> panel = qobject_cast<NSCostomSavePanel*>(window->m_savePanel);
-    ASSERT_TRUE(panel);
-    ASSERT_TRUE(panel->isVisible());
-    g_nResultType = 0;
-    g_dicCaptureResult = QJsonObject();
-    window->doCapture();
-    EXPECT_EQ(g_nResultType, 0) << "no result for the closed panel";
-    EXPECT_TRUE(g_dicCaptureResult.isEmpty());
-    EXPECT_FALSE(panel && panel->isVisible());
-    EXPECT_EQ(window->m_savePanel, nullptr);
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(view->captureState, kStateChoosing);
-    // The new capture's actions run: its cancel is reported.
-    window->onCancel();
-    EXPECT_EQ(g_nResultType, kResultCancelled);
-    g_nResultType = 0;
+    struct Case { const char* what; bool duringAlert; };
+    for (const Case& c : {Case{"the panel open", false}, Case{"the failed save's alert up", true}}) {
+        SCOPED_TRACE(c.what);
+        fake.alertsShown.clear();
+        QPointer<NSCostomSavePanel> panel = openSavePanel();
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(panel->isVisible());
+        g_nResultType = 0;
+        g_dicCaptureResult = QJsonObject();
+        if (c.duringAlert) {
+            panel->selectFile(dir.path(QStringLiteral("missing/x")));
+            fake.whileAlertShown = [&] {
+                window->doCapture();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            };
+            static_cast<QDialog*>(panel.data())->accept();
+        } else {
+            window->doCapture();
+        }
+        EXPECT_EQ(fake.alertsShown.size(), c.duringAlert ? 1 : 0);
+        EXPECT_EQ(g_nResultType, 0) << "no result for the closed panel";
+        EXPECT_TRUE(g_dicCaptureResult.isEmpty());
+        EXPECT_FALSE(panel && panel->isVisible());
+        EXPECT_EQ(window->m_savePanel, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(view->captureState, kStateChoosing);
+        // The new capture's actions run: its cancel is reported.
+        window->onCancel();
+        EXPECT_EQ(g_nResultType, kResultCancelled);
+        g_nResultType = 0;
+    }
 }
 
 TEST(GetContext, ABitmapOfTheImageAtItsPixelSize)

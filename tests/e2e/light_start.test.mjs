@@ -125,6 +125,11 @@ const cases = [
     pointer: ['--screen', 1, 2000, 100], flag: 2, light: true, image: [1280, 800],
   },
   {
+    name: 'the pointer between the monitors, where the second X screen has a monitor',
+    screen: { width: 2304, height: 900, monitors: [{ x: 0, y: 0, w: 1280, h: 800 }, { x: 1280, y: 0, w: 1024, h: 900 }], moreScreens: [{ width: 2560, height: 900 }] },
+    pointer: [100, 850], flag: 2, light: true, image: [1280, 800],
+  },
+  {
     name: '$DISPLAY naming the second X screen', screen: { width: 1024, height: 768, moreScreens: [{ width: 1280, height: 800 }] },
     displayScreen: 1, pointer: ['--screen', 1, 600, 600], flag: 2, light: false, image: [1280, 800],
   },

@@ -118,9 +118,9 @@ export function launchArg({ paramFile = '', result = '', hide = 0, flag = 0, x =
   return ['startfromlocal', paramFile, result, '', hide, flag, x, y, w, h, ...extra].join(',');
 }
 
-// Starts ZaveloCapture; `done` resolves with { code, stderr }.
-export function runCapture(x, args, { env = {} } = {}) {
-  const proc = spawn(CAPTURE, args, { env: { ...x.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+// Starts ZaveloCapture (or the one at `program`); `done` resolves with { code, stderr }.
+export function runCapture(x, args, { env = {}, program = CAPTURE } = {}) {
+  const proc = spawn(program, args, { env: { ...x.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
   x.pids.push(proc.pid);
   let stderr = '';
   proc.stderr.on('data', (d) => { stderr += d; });

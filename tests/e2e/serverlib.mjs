@@ -17,13 +17,13 @@ export const GREETING = '0,welcome!';
 // A request frame: one leading character, then the percent-encoded JSON.
 export const requestFrame = (obj) => '0' + encodeURIComponent(JSON.stringify(obj));
 
-// Starts `ZaveloCapture --server` on two free ports; retries on a port
-// another process took meanwhile.
-export async function startServer(x, args = []) {
+// Starts `ZaveloCapture --server` (or the one at `program`) on two free
+// ports; retries on a port another process took meanwhile.
+export async function startServer(x, args = [], { program = CAPTURE } = {}) {
   for (let attempt = 0; attempt < 8; attempt++) {
     const p1 = 20000 + Math.floor(Math.random() * 40000);
     const ports = [p1, p1 + 1];
-    const proc = spawn(CAPTURE, ['--server', '--ports', ports.join(','), ...args],
+    const proc = spawn(program, ['--server', '--ports', ports.join(','), ...args],
       { env: x.env, stdio: ['ignore', 'pipe', 'pipe'] });
     x.pids.push(proc.pid);
     const s = { proc, ports, stdout: '', stderr: '', exited: false };

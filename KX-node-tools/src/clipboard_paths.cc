@@ -10,22 +10,20 @@ Napi::Value GetClipboardFilePaths(const Napi::CallbackInfo& info) {
   HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
   const UINT count = drop ? DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) : 0;
   Napi::Array paths = Napi::Array::New(env, count);
-  std::vector<WCHAR> longPath;
+  // One buffer for every path, MAX_PATH units at first: a path that fits is
+  // read in one call. One that fills it may have been cut, so its length is
+  // asked and it is read again whole, the buffer growing to it.
+  std::vector<WCHAR> buffer(MAX_PATH);
   for (UINT i = 0; i < count; ++i) {
-    // MAX_PATH holds every ordinary path; a longer one is read whole rather
-    // than cut.
-    WCHAR buffer[MAX_PATH];
-    WCHAR* text = buffer;
-    UINT capacity = MAX_PATH;
-    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
-    if (length >= MAX_PATH) {
-      longPath.assign(length + 1, 0);
-      text = longPath.data();
-      capacity = length + 1;
+    buffer[0] = 0;  // a call that copies nothing must not leave the last path behind
+    UINT length = DragQueryFileW(drop, i, buffer.data(), static_cast<UINT>(buffer.size()));
+    if (length + 1 >= buffer.size()) {
+      length = DragQueryFileW(drop, i, nullptr, 0);
+      if (length + 1 > buffer.size()) buffer.resize(length + 1);
+      buffer[0] = 0;
+      DragQueryFileW(drop, i, buffer.data(), static_cast<UINT>(buffer.size()));
     }
-    text[0] = 0;
-    DragQueryFileW(drop, i, text, capacity);
-    const std::string utf8 = WideToUtf8(std::basic_string_view<WCHAR>(text));
+    const std::string utf8 = WideToUtf8(std::basic_string_view<WCHAR>(buffer.data()));
     paths.Set(i, Napi::String::New(env, utf8));
   }
   CloseClipboard();

@@ -14,5 +14,7 @@ void OpenFileWithSystem(const Napi::CallbackInfo& info);
 Napi::Value StartVNCServer(const Napi::CallbackInfo& info);
 
 // Runs the installer elevated with "-remove -silent", "-install -silent" and
-// "-start -silent", each after the previous run has ended.
+// "-start -silent", each after the previous run has ended, under its full
+// path; runs nothing when that path names no program file (a folder, a
+// document, nothing at all).
 void RunServiceInstallerElevated(const WideString& executablePath);

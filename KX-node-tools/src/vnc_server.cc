@@ -21,9 +21,52 @@ bool ServiceRunningOrStarting(const WideString& serviceName) {
   return running;
 }
 
+// The path made full against the working directory, or "" when the system
+// cannot form one: the file checked below is then the file run, where the
+// shell would otherwise search for a bare name in places of its own.
+WideString FullPath(const WideString& path) {
+  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  // Twice at most: the working directory may change between the two calls.
+  for (int attempt = 0; attempt < 2 && size > 0; ++attempt) {
+    WideString full(size, 0);
+    const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length < size) {
+      full.resize(length);
+      return full;
+    }
+    size = length;
+  }
+  return {};
+}
+
+// Only a program is run. The shell opens any other file with the program tied
+// to it (a folder with the file manager, a document with its editor), hands
+// back that program's process, and the wait on it has no time limit: the
+// caller's thread would be held until the user happened to close it, or for
+// ever. A program is a file the system takes for an executable image
+// (GetBinaryTypeW, which fails for folders and missing files) and, on Windows,
+// one named ".exe": there the shell goes by the extension alone, so a program
+// image under another name would still be opened as a document.
+bool IsProgramFile(const WideString& fullPath) {
+  DWORD binaryType = 0;
+  if (fullPath.empty() || !GetBinaryTypeW(fullPath.c_str(), &binaryType)) return false;
+#ifdef _WIN32
+  static constexpr WCHAR kExtension[] = L".exe";
+  constexpr size_t kLength = sizeof kExtension / sizeof(WCHAR) - 1;
+  if (fullPath.size() < kLength) return false;
+  for (size_t i = 0; i < kLength; ++i) {
+    const WCHAR c = fullPath[fullPath.size() - kLength + i];
+    if ((c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c) != kExtension[i]) return false;
+  }
+#endif
+  return true;
+}
+
 }  // namespace
 
 void RunServiceInstallerElevated(const WideString& executablePath) {
+  const WideString program = FullPath(executablePath);
+  if (!IsProgramFile(program)) return;
   static const WCHAR* const kRuns[] = {TEXT("-remove -silent"), TEXT("-install -silent"), TEXT("-start -silent")};
   for (const WCHAR* parameters : kRuns) {
     SHELLEXECUTEINFOW run{};
@@ -31,7 +74,7 @@ void RunServiceInstallerElevated(const WideString& executablePath) {
     run.fMask = SEE_MASK_NOCLOSEPROCESS;
     run.hwnd = nullptr;
     run.lpVerb = TEXT("runas");
-    run.lpFile = executablePath.c_str();
+    run.lpFile = program.c_str();
     run.lpParameters = parameters;
     run.lpDirectory = nullptr;
     run.nShow = SW_SHOWDEFAULT;

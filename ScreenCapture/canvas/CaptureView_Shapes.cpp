@@ -83,6 +83,25 @@ void buildGeometryPath(BezierPath& path, const DrawShape& shape)
     }
 }
 
+// The path of the shape in progress from its geometry: a rectangle's,
+// ellipse's or arrow's, and the straight line that Shift draws in place of
+// a freehand stroke (a straight mosaic is its rectangle). Freehand strokes
+// keep the points they were given.
+void buildCurrentPath(BezierPath& path, const DrawShape& shape)
+{
+    if (switches::enableShiftEx && shape.m_isDrawLineFlag && isFreehand(shape.m_eType)) {
+        path.removeAllPoints();
+        if (shape.m_eType == kShapeMosaic) {
+            path.appendBezierPathWithRect(shape.m_rect);
+        } else {
+            path.moveToPoint(shape.m_startPoint);
+            path.lineToPoint(shape.m_endPoint);
+        }
+        return;
+    }
+    buildGeometryPath(path, shape);
+}
+
 // The fields a commit copies, and the path's elements into a path of its
 // own at the default width.
 void copyShape(DrawShape& to, const DrawShape& from)
@@ -200,8 +219,15 @@ void CaptureView::addNewShape()
         return;
     }
 
+    // The path of a shape drawn from its geometry as the last drag left
+    // it, whether or not a frame has shown it since: press, drags and
+    // release may all arrive before the next frame.
+    if (!cur.m_path)
+        cur.m_path = std::make_shared<BezierPath>();
+    buildCurrentPath(*cur.m_path, cur);
+
     // An independent copy: the list shares nothing with the current shape.
-    // Its path is the one last built for display, at the default width.
+    // Its path at the default width.
     DrawShape shape;
     copyShape(shape, cur);
     ResetStroke(shape);
@@ -263,27 +289,21 @@ void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
         shape.m_path = std::make_shared<BezierPath>();
     BezierPath& path = *shape.m_path;
     g.setColor(shape.m_penColor);
+    // A committed shape keeps its path.
+    if (isCurrent)
+        buildCurrentPath(path, shape);
     path.setLineWidth(shapeLineWidth(shape.m_penSize));
 
     // A straight line in place of the freehand stroke while Shift was held.
     const bool straight = switches::enableShiftEx && isCurrent && shape.m_isDrawLineFlag;
-    const auto straightLine = [&] {
-        path.removeAllPoints();
-        path.moveToPoint(shape.m_startPoint);
-        path.lineToPoint(shape.m_endPoint);
-    };
 
     switch (shape.m_eType) {
     case kShapeRectangle:
     case kShapeEllipse:
-        if (isCurrent)
-            buildGeometryPath(path, shape);
         g.stroke(path);
         break;
     case kShapeArrow:
-        // Arrows are filled, never stroked; a committed one keeps its path.
-        if (isCurrent)
-            buildGeometryPath(path, shape);
+        // Arrows are filled, never stroked.
         g.fill(path);
         break;
     case kShapeMosaic:
@@ -293,16 +313,12 @@ void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
             if (mosaicColor.style() != Qt::NoBrush)
                 g.setPattern(mosaicColor);
             path.setLineWidth(shape.m_penSize);
-            path.removeAllPoints();
-            path.appendBezierPathWithRect(shape.m_rect);
             g.fill(path);
             break;
         }
         [[fallthrough]];
     case kShapeBrush:
     case kShapeHighlighter: {
-        if (straight)
-            straightLine();
         const FreehandPaint paint = freehandPaint(shape, mosaicColor);
         path.setLineWidth(paint.width);
         // One paint operation: a highlighter is no darker where it crosses itself.

@@ -309,6 +309,9 @@ private:
     void buildTextBox(const QSizeF& minimumSize);
     // A toolbar button of the key wired to its field and its action.
     void wireToolbarButton(const QString& key, SpecialNSButton* button);
+    // Pointer moves over the built bars reach the window, whose cursor rules
+    // then hold over the bars too.
+    void passPointerMoves();
     void buildAltBars(AltLayout layout);
     // The layout the bars were built in: 0 flat, 1 standard, 2 dark-grey.
     int m_altLayout = 0;

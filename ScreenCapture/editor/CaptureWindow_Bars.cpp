@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QPainter>
 #include <QPainterPath>
@@ -68,6 +69,23 @@ protected:
 
 private:
     std::function<void()> m_action;
+};
+
+// Pointer moves without a button over a disabled element go on to its bar
+// (Qt's buttons keep every mouse event while disabled).
+class DisabledButtonsLetMovesGo : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseMove || static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton
+            || static_cast<QWidget*>(watched)->isEnabled())
+            return false;
+        event->ignore(); // handed on to the parent
+        return true;
+    }
 };
 
 // What a toolbar element is wired to in the window.
@@ -197,6 +215,24 @@ void CaptureWindow::wireToolbarButton(const QString& key, SpecialNSButton* butto
     }
 }
 
+void CaptureWindow::passPointerMoves()
+{
+    // A view that does not follow the pointer keeps the moves it gets
+    // without a button, and so does a disabled button (a separator, the
+    // logo); a view that follows it and ignores them leaves them to its
+    // parent.
+    auto* disabledLetGo = new DisabledButtonsLetMovesGo(this);
+    for (QWidget* bar : {toolGroundView, colorGroundView}) {
+        if (!bar)
+            continue;
+        bar->setMouseTracking(true);
+        for (QWidget* element : bar->findChildren<QWidget*>()) {
+            element->setMouseTracking(true);
+            element->installEventFilter(disabledLetGo);
+        }
+    }
+}
+
 void CaptureWindow::initToolbarNew(const QPointF& /*point*/)
 {
     if (toolGroundView)
@@ -318,6 +354,7 @@ void CaptureWindow::initToolbarNew(const QPointF& /*point*/)
     logoBtn->setEnabled(false);
     fullStartPos = 280;
 
+    passPointerMoves();
     onMid();
 }
 

@@ -535,7 +535,12 @@ void CaptureWindow::keyDown(const NSEvent& event)
             onUndo();
         return;
     case K::Escape:
-        onCancel();
+        // While text is typed, Escape ends the typing as a press elsewhere
+        // does (the text is kept); the next Escape cancels.
+        if (shown(textView))
+            appendText();
+        else
+            onCancel();
         return;
     case K::Shift:
     case K::RightShift:

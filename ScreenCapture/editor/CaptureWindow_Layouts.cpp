@@ -204,6 +204,7 @@ void CaptureWindow::buildAltBars(AltLayout layout)
     logoBtn->setEnabled(false);
     fullStartPos = kAltFullStartPos;
 
+    passPointerMoves();
     onMid();
 }
 

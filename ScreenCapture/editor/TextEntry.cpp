@@ -7,6 +7,7 @@
 #include "editor/CaptureWindow.h"
 #include "editor/controls/NSColorButton.h"
 #include "editor/controls/NSMyPopUpButton.h"
+#include "editor/controls/NSMyTextView.h"
 #include "platform/ViewFrames.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -110,13 +111,15 @@ void prepareTextBox(QTextEdit& box)
 
 void setTextBoxColour(QTextEdit& box, const QColor& colour)
 {
-    // The insertion point is drawn in the text colour of the palette, the
-    // viewport's where a style sheet gave it one of its own.
+    // The palette's text colour, the viewport's too where a style sheet gave
+    // it one of its own; the box's own insertion point takes the colour.
     for (QWidget* w : {static_cast<QWidget*>(&box), box.viewport()}) {
         QPalette palette = w->palette();
         palette.setColor(QPalette::Text, colour);
         w->setPalette(palette);
     }
+    if (auto* view = qobject_cast<NSMyTextView*>(&box))
+        view->setInsertionPointColor(colour);
 }
 
 void setTextBoxMaxSize(QTextEdit& box, const QSizeF& maxSize) { box.setProperty(kMaxSizeProperty, maxSize); }

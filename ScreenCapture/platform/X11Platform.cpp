@@ -12,6 +12,8 @@
 #include "platform/X11WindowList.h"
 #include "platform/X11Workspace.h"
 
+#include <QCoreApplication>
+
 namespace zc {
 
 struct X11Platform::Impl {
@@ -31,6 +33,11 @@ struct X11Platform::Impl {
 X11Platform::X11Platform() : d(std::make_unique<Impl>())
 {
     watchDisplayConnection();
+    // Every pointer motion reaches the editor, as the desktop delivers it: a
+    // freehand stroke goes through each point the pointer passed, and a
+    // drag whose events arrive together keeps all of them. (Qt's X platform
+    // would otherwise merge the motions waiting in its queue into the last.)
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
 }
 X11Platform::~X11Platform() = default;
 

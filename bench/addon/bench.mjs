@@ -7,18 +7,9 @@
 //   node bench/addon/bench.mjs [BUILD_DIR]      (default: build)
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { root, useLinuxBuild } from './build.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const build = path.resolve(process.argv[2] ?? path.join(root, 'build'));
-process.env.KX_ADDON ??= path.join(build, 'KX-node-tools/KX_node_tools_win.node');
-process.env.KX_HELPERS ??= path.join(build, 'tests/addon/helpers');
-for (const file of [process.env.KX_ADDON, process.env.KX_HELPERS]) {
-  if (!fs.existsSync(file)) {
-    console.error(`missing ${file}: build the project first`);
-    process.exit(1);
-  }
-}
+useLinuxBuild(process.argv[2]);
 
 const { setUp } = await import(path.join(root, 'tests/addon/lib/fixture-linux.mjs'));
 const { childrenOf } = await import(path.join(root, 'tests/addon/lib/linux-desktop.mjs'));

@@ -4,6 +4,7 @@
 // fixture in lib/.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
 
 const { setUp } = await import(process.platform === 'win32' ? './lib/fixture-win32.mjs' : './lib/fixture-linux.mjs');
@@ -220,6 +221,29 @@ describe('clipboard file list (UTF-8 and UTF-16 round trip)', () => {
     assert.deepEqual(addon.GetClipboardFilePaths(), ['C:\\odd \uFFFD name.txt', 'C:\\after.txt']);
   });
 
+  it('reads thousands of paths whole and in order, the long ones around the first buffer\'s 260 units too', async () => {
+    const { ascii, nonAscii, emoji } = fx.samplePaths;
+    const dir = path.dirname(ascii);
+    // A path of exactly this many UTF-16 units (a JavaScript string's length).
+    const ofUnits = (units, tail = '') => {
+      const head = path.join(dir, 'f');
+      return head + 'x'.repeat(units - head.length - tail.length) + tail;
+    };
+    const long = [258, 259, 260, 261, 1000, 520, 259].map((n) => ofUnits(n));
+    // A surrogate pair in units 259 and 260: a cut after 259 units would split it.
+    long.push(ofUnits(261, '😀x'));
+    const paths = [];
+    for (let i = 0; i < 2000; ++i) {
+      paths.push(path.join(dir, `file ${i}.txt`));
+      if (i % 250 === 0) paths.push(long[i / 250]);
+    }
+    paths.push(nonAscii, emoji);
+    await fx.setClipboardFiles(paths);
+    const got = addon.GetClipboardFilePaths();
+    assert.equal(got.length, paths.length);
+    assert.deepEqual(got.filter((p, i) => p !== paths[i]), []);
+  });
+
   it('gives [] when the clipboard holds text', async () => {
     await fx.setClipboardText(fx.samplePaths.ascii);
     assert.deepEqual(addon.GetClipboardFilePaths(), []);
@@ -249,6 +273,32 @@ describe('StartVNCServer', () => {
       assert.equal(addon.StartVNCServer(...args), -2, JSON.stringify(args));
     }
     assert.deepEqual(installer.log(), []);
+  });
+
+  it('runs nothing for a path that names no program, and returns 0 at once', () => {
+    // The shell would open any of these with some other program (a folder with
+    // the file manager, a document with its editor) and hand back that one's
+    // process, to be waited on with no time limit.
+    const installer = fx.newInstaller();
+    const document = path.join(installer.dir, 'notes.txt');
+    fs.writeFileSync(document, 'not a program\n');
+    const cases = [
+      ['its folder', installer.dir],
+      ['its folder with a trailing separator', installer.dir + path.sep],
+      ['a text document', document],
+      ...fx.notPrograms(installer),
+    ];
+    const [stopped] = fx.stoppedServices;
+    for (const [what, file] of cases) assert.deepEqual(fx.installerRuns(addon, file, stopped), { result: 0, runs: [] }, what);
+    assert.deepEqual(installer.log(), []);
+  });
+
+  it('runs the installer under its full path, a bare name being the file in the working directory', () => {
+    const installer = fx.newInstaller();
+    const [stopped] = fx.stoppedServices;
+    const runs = ['-remove -silent', '-install -silent', '-start -silent'].map((parameters) => ({ file: installer.path, parameters }));
+    assert.deepEqual(fx.installerRuns(addon, installer.path, stopped), { result: 0, runs });
+    assert.deepEqual(fx.installerRuns(addon, path.basename(installer.path), stopped, { cwd: installer.dir }), { result: 0, runs });
   });
 
   it('for a stopped or missing service runs remove, install, start, each after the previous ended, then 0', () => {

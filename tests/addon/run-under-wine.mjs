@@ -3,16 +3,20 @@
 // skip) only when wine itself is not installed.
 //
 // node run-under-wine.mjs --node-exe N --addon A --helpers DIR --tests DIR --work DIR
+// node run-under-wine.mjs --node-exe N --addon A --helpers DIR --work DIR --script S [ARGS...]
+//   (runs the script S instead, as the benchmarks do, with ARGS after it)
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 
-const { values: opt } = parseArgs({
+const { values: opt, positionals } = parseArgs({
   options: {
     'node-exe': { type: 'string' }, addon: { type: 'string' }, helpers: { type: 'string' },
     tests: { type: 'string' }, work: { type: 'string' }, timeout: { type: 'string', default: '150' },
+    script: { type: 'string' },
   },
+  allowPositionals: true,
 });
 
 const onPath = (name) => (process.env.PATH || '').split(':').some((d) => d && fs.existsSync(path.join(d, name)));
@@ -69,7 +73,9 @@ const outFile = path.join(work, 'node-stdout.txt');
 const errFile = path.join(work, 'node-stderr.txt');
 const out = fs.openSync(outFile, 'w');
 const err = fs.openSync(errFile, 'w');
-const result = await run('wine', [opt['node-exe'], '--test-reporter=spec', windowsPath(path.join(opt.tests, 'addon.test.mjs'))], {
+const nodeArgs = opt.script ? [windowsPath(opt.script), ...positionals]
+  : ['--test-reporter=spec', windowsPath(path.join(opt.tests, 'addon.test.mjs'))];
+const result = await run('wine', [opt['node-exe'], ...nodeArgs], {
   timeoutSeconds: Number(opt.timeout), stdout: out, stderr: err,
   extraEnv: { KX_ADDON: windowsPath(opt.addon), KX_HELPERS: windowsPath(opt.helpers) },
 });

@@ -10,6 +10,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 export const BIN = process.env.ZC_BIN_DIR ?? new URL('../../build/bin', import.meta.url).pathname;
 export const CAPTURE = join(BIN, 'ZaveloCapture');
 export const TESTWIN = join(BIN, 'zc_testwin');
+const XPROBE = join(BIN, 'zc_xprobe');
 
 export async function waitFor(pred, ms, what) {
   const end = Date.now() + ms;
@@ -108,6 +109,13 @@ export function servingChildren(x) {
 
 export function xdotool(x, ...args) {
   return execFileSync('xdotool', args.map(String), { env: x.env, encoding: 'utf8' }).trim();
+}
+
+// What the X server holds, from zc_xprobe: `xprobe(x, 'cursor')` the cursor
+// shown ({ width, height, xhot, yhot, hash }), `xprobe(x, 'owner', 'PRIMARY')`
+// the selection's owner ({ owner }, 0 for none).
+export function xprobe(x, ...args) {
+  return JSON.parse(execFileSync(XPROBE, args, { env: x.env, encoding: 'utf8' }));
 }
 
 export function tempDir() {

@@ -623,6 +623,17 @@ TEST_F(InputDrawing, PressDragAndReleaseMakeAShape)
         EXPECT_EQ(view->captureState, c.state) << "the tool stays";
         EXPECT_EQ(view->arrayShapes.size(), 1);
         EXPECT_EQ(view->arrayShapes.last().m_eType, c.type);
+        // Its path as the last drag left it, though no frame showed it in
+        // between (the events came together).
+        const BezierPath& path = *view->arrayShapes.last().m_path;
+        if (c.type <= 2)
+            EXPECT_EQ(path.bounds(), QRectF(120, 60, 130, 40));
+        if (c.type == 3) {
+            EXPECT_DOUBLE_EQ(path.bounds().left(), 120) << "the tail";
+            EXPECT_DOUBLE_EQ(path.bounds().right(), 250) << "the tip";
+        }
+        if (c.type >= 4)
+            EXPECT_EQ(path.path().elementCount(), 3) << "one point for each drag";
         EXPECT_EQ(view->currShape.m_eType, 8);
         EXPECT_TRUE(view->isDrawCurrent) << "the working image was rebuilt";
     }
@@ -793,6 +804,20 @@ TEST_F(InputKeys, FinishKeysOnlyWithTheTextBoxHidden)
         textBox = nullptr;
         window->textView = nullptr;
     }
+}
+
+TEST_F(InputKeys, EscapeWhileTypingCommitsTheTextTheNextCancels)
+{
+    QTextEdit* box = makeTextBox();
+    chosen(kRegion, 5);
+    send(Ev::Press, kInside);
+    ASSERT_FALSE(box->isHidden());
+    box->insertPlainText(QStringLiteral("kept"));
+    EXPECT_EQ(exitOf([&] { send(Ev::Key, {}, K::Escape); }), 0) << "not cancelled";
+    EXPECT_TRUE(box->isHidden());
+    ASSERT_EQ(view->arrayShapes.size(), 1);
+    EXPECT_EQ(view->arrayShapes[0].m_textString.string, QStringLiteral("kept"));
+    EXPECT_EQ(exitOf([&] { send(Ev::Key, {}, K::Escape); }), 2);
 }
 
 TEST_F(InputKeys, CommandZUndoesInEveryState)

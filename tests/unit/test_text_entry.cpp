@@ -7,12 +7,18 @@
 #include "canvas/ShapeGeometry.h"
 #include "editor/TextEntry.h"
 #include "editor/controls/NSMyPopUpButton.h"
+#include "editor/controls/NSMyTextView.h"
 #include "editor/controls/SpecialNSButton.h"
 #include "platform/ViewFrames.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QInputMethodEvent>
 #include <QTest>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextEdit>
 
 #include <cfloat>
@@ -95,6 +101,16 @@ protected:
         return image;
     }
 
+    NSMyTextView* textView() const { return qobject_cast<NSMyTextView*>(box); }
+    // The box with the keyboard, as the user types into it.
+    void focusBox()
+    {
+        window->activateWindow();
+        QCoreApplication::processEvents();
+        box->setFocus();
+        ASSERT_TRUE(box->hasFocus());
+    }
+
     QTextEdit* box = nullptr;
 };
 
@@ -112,9 +128,9 @@ TEST_F(TextEntryTest, CommittedTextStandsWhereTheBoxShowedIt)
         // The insertion point in the pen colour too.
         EXPECT_EQ(box->viewport()->palette().color(QPalette::Text), QColor(255, 0, 0));
         const QRectF frame = viewFrame(box);
-        box->setCursorWidth(0); // no insertion point in the picture
+        textView()->setInsertionPointWidth(0); // no insertion point in the picture
         const QImage shown = boxPicture(scale);
-        box->setCursorWidth(1);
+        textView()->setInsertionPointWidth(1);
         const QRect typed = ink(shown, shown.rect());
         ASSERT_FALSE(typed.isEmpty());
         // Not under the box's own left edge: 5 points in.
@@ -179,6 +195,80 @@ TEST_F(TextEntryTest, BoxGrowsWithItsTextUpToItsMaximumSize)
     EXPECT_EQ(view->arrayShapes[0].m_textString.string.count(u'\n'), 20);
     const QRect drawn = ink(view->currentImage, view->currentImage.rect());
     EXPECT_GT(drawn.right(), 705) << "past the region's right edge";
+}
+
+TEST_F(TextEntryTest, ThePastedTextIsPlainInTheBoxFontAndColour)
+{
+    press({200, 300});
+    type(QStringLiteral("a"));
+    const auto paste = [&](QMimeData* data) {
+        QGuiApplication::clipboard()->setMimeData(data);
+        box->paste();
+    };
+    // Nothing offered: nothing inserted (Qt's own paste fails on that).
+    paste(new QMimeData);
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("a"));
+    // Only HTML offered: its text, in the typed text's font and colour.
+    auto* html = new QMimeData;
+    html->setHtml(QStringLiteral("<span style='font-size:40px;color:#00ff00'>Big</span><i>tiny</i><br>two"));
+    paste(html);
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("aBigtiny\ntwo"));
+    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            SCOPED_TRACE(it.fragment().text().toStdString());
+            EXPECT_EQ(f.font().pixelSize(), 16);
+            EXPECT_FALSE(f.font().italic());
+            EXPECT_EQ(f.foreground().color(), QColor(255, 0, 0));
+        }
+    // Text and HTML offered: the text.
+    auto* both = new QMimeData;
+    both->setText(QStringLiteral("-plain"));
+    both->setHtml(QStringLiteral("<b>-rich</b>"));
+    paste(both);
+    EXPECT_TRUE(box->toPlainText().endsWith(QStringLiteral("two-plain")));
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST_F(TextEntryTest, TheBoxNeverScrollsItsText)
+{
+    // Near the region's right and bottom edges: 60 x 40 points at most.
+    press({640, 110});
+    focusBox();
+    type(QStringLiteral("first\nsecond\nABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    EXPECT_EQ(viewFrame(box).size(), QSizeF(60, 40));
+    EXPECT_EQ(box->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(box->verticalScrollBar()->value(), 0);
+    // The first line stands at the box's top left, as the commit draws it.
+    textView()->setInsertionPointWidth(0);
+    const QImage shown = boxPicture(1);
+    const QRect typed = ink(shown, shown.rect());
+    ASSERT_FALSE(typed.isEmpty());
+    EXPECT_LE(typed.left(), 6);
+    EXPECT_LE(typed.top(), 4);
+}
+
+TEST_F(TextEntryTest, TheInsertionPointIsDrawnInThePenColour)
+{
+    press({200, 300});
+    focusBox();
+    // Any colour of the bar, the box's over a middle grey.
+    for (int k : {0, 3, 5}) {
+        SCOPED_TRACE(k);
+        window->onChangeColorEx(window->colorArr[k]);
+        const QColor pen = window->colorArr[k]->getBkColor();
+        EXPECT_EQ(textView()->insertionPointColor(), pen);
+        type(QStringLiteral("x")); // shows it at once
+        QImage image(box->size(), QImage::Format_RGB32);
+        image.fill(QColor(128, 128, 128));
+        box->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // A column of the pen colour right of the text.
+        const QRect at = box->cursorRect();
+        int run = 0;
+        for (int y = 0; y < image.height(); ++y)
+            run += image.pixelColor(at.x(), y) == pen;
+        EXPECT_GE(run, 12);
+    }
 }
 
 TEST_F(TextEntryTest, EmptyBoxClosesWithoutAShape)

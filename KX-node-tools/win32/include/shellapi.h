@@ -6,16 +6,9 @@
 struct HDROP__;
 typedef HDROP__* HDROP;
 
-// The file-drop list behind a CF_HDROP handle: this header, then the paths as
-// NUL-terminated strings and one more NUL. fWide says the paths are UTF-16.
-typedef struct _DROPFILES {
-  DWORD pFiles;  // offset of the first path from the start of the header
-  int32_t ptX;
-  int32_t ptY;
-  BOOL fNC;
-  BOOL fWide;
-} DROPFILES;
-
+// A CF_HDROP handle stands for a list of UTF-16 paths. DragQueryFileW: with
+// index 0xFFFFFFFF the count; without a buffer the length of path index; else
+// that path copied, NUL-terminated and cut to the capacity, and the units copied.
 UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR buffer, UINT capacity);
 
 // ShellExecute results above 32 mean success.

@@ -48,6 +48,7 @@ typedef SC_HANDLE__* SC_HANDLE;
 #define ERROR_INSUFFICIENT_BUFFER 122u
 #define ERROR_INVALID_NAME 123u
 #define ERROR_INVALID_LEVEL 124u
+#define ERROR_BAD_EXE_FORMAT 193u
 #define ERROR_SERVICE_REQUEST_TIMEOUT 1053u
 #define ERROR_SERVICE_DOES_NOT_EXIST 1060u
 #define ERROR_NO_ASSOCIATION 1155u
@@ -74,6 +75,20 @@ BOOL IsClipboardFormatAvailable(UINT format);
 BOOL OpenClipboard(HWND newOwner);
 HANDLE GetClipboardData(UINT format);
 BOOL CloseClipboard();
+
+// Files. A relative path is taken against the working directory.
+// GetFullPathNameW: the length written (terminator not counted), or the size
+// needed (terminator counted) when the buffer is too small, or 0.
+DWORD GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, LPWSTR buffer, LPWSTR* filePart);
+
+// GetBinaryTypeW: TRUE for a file the system can start as a program. Here that
+// is a regular file we may read and execute that the kernel runs itself: an
+// ELF image (32- or 64-bit by its class) or a script naming its interpreter
+// ("#!", reported as a POSIX program).
+#define SCS_32BIT_BINARY 0u
+#define SCS_POSIX_BINARY 4u
+#define SCS_64BIT_BINARY 6u
+BOOL GetBinaryTypeW(LPCWSTR applicationName, LPDWORD binaryType);
 
 // Processes.
 #define INFINITE 0xFFFFFFFFu

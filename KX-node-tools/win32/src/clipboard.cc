@@ -1,6 +1,6 @@
 // The clipboard's file list (CF_HDROP) over the X CLIPBOARD selection: the
-// owner's text/uri-list, else its x-special/gnome-copied-files, turned into a
-// DROPFILES list of UTF-16 paths as Windows keeps it.
+// owner's text/uri-list, else its x-special/gnome-copied-files, turned into the
+// UTF-16 paths the handle stands for.
 #include <shellapi.h>
 
 #include <algorithm>
@@ -16,9 +16,11 @@ namespace {
 
 constexpr uint32_t kDropMagic = 0x4B584450;  // "KXDP"
 
+// Each path on its own, so that asking for any of them costs only that path:
+// one pass over the list (the count, then every index) stays linear in it.
 struct DropObject {
   uint32_t magic = kDropMagic;
-  std::vector<unsigned char> bytes;  // DROPFILES, then the path list
+  std::vector<std::u16string> paths;
 };
 
 DropObject* AsDrop(HDROP handle) {
@@ -27,19 +29,9 @@ DropObject* AsDrop(HDROP handle) {
 }
 
 std::unique_ptr<DropObject> MakeDropList(const std::vector<std::string>& paths) {
-  std::u16string list;
-  for (const std::string& path : paths) {
-    list += kxwin32::Widen(path);
-    list += u'\0';
-  }
-  list += u'\0';
   auto drop = std::make_unique<DropObject>();
-  DROPFILES header{};
-  header.pFiles = sizeof(DROPFILES);
-  header.fWide = TRUE;
-  drop->bytes.resize(sizeof header + list.size() * sizeof(char16_t));
-  memcpy(drop->bytes.data(), &header, sizeof header);
-  memcpy(drop->bytes.data() + sizeof header, list.data(), list.size() * sizeof(char16_t));
+  drop->paths.reserve(paths.size());
+  for (const std::string& path : paths) drop->paths.push_back(kxwin32::Widen(path));
   return drop;
 }
 
@@ -131,33 +123,18 @@ BOOL CloseClipboard() {
 
 UINT DragQueryFileW(HDROP handle, UINT index, LPWSTR buffer, UINT capacity) {
   DropObject* drop = AsDrop(handle);
-  if (!drop || drop->bytes.size() < sizeof(DROPFILES)) {
+  if (!drop) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  DROPFILES header;
-  memcpy(&header, drop->bytes.data(), sizeof header);
-  if (!header.fWide || header.pFiles > drop->bytes.size()) return 0;
-  // Walk the NUL-separated list (copied out: the bytes need not be aligned).
-  const size_t units = (drop->bytes.size() - header.pFiles) / sizeof(char16_t);
-  std::u16string list(units, u'\0');
-  memcpy(list.data(), drop->bytes.data() + header.pFiles, units * sizeof(char16_t));
-
-  UINT count = 0;
-  size_t at = 0;
-  while (at < list.size() && list[at] != u'\0') {
-    const size_t end = std::min(list.find(u'\0', at), list.size());
-    if (count == index) {
-      const UINT length = static_cast<UINT>(end - at);
-      if (!buffer) return length;
-      if (capacity == 0) return 0;
-      const UINT copied = std::min(length, capacity - 1);  // cut to fit, terminator included
-      memcpy(buffer, list.data() + at, copied * sizeof(WCHAR));
-      buffer[copied] = u'\0';
-      return copied;
-    }
-    ++count;
-    at = end + 1;
-  }
-  return index == 0xFFFFFFFFu ? count : 0;
+  if (index == 0xFFFFFFFFu) return static_cast<UINT>(drop->paths.size());
+  if (index >= drop->paths.size()) return 0;
+  const std::u16string& path = drop->paths[index];
+  const UINT length = static_cast<UINT>(path.size());
+  if (!buffer) return length;
+  if (capacity == 0) return 0;
+  const UINT copied = std::min(length, capacity - 1);  // cut to fit, terminator included
+  memcpy(buffer, path.data(), copied * sizeof(WCHAR));
+  buffer[copied] = u'\0';
+  return copied;
 }

@@ -10,8 +10,10 @@
 // x:HEX is a string given as the hex of its UTF-8 bytes, for texts that no
 // command line can carry (a NUL). --libnode (Windows) loads libnode.dll first,
 // as hosts that carry the runtime in that library do. --record-shell (Windows)
-// puts a recorder in place of the add-on's ShellExecuteW import: what the
-// add-on asks the shell to open is reported, and nothing is opened.
+// puts recorders in place of the add-on's ShellExecuteW and ShellExecuteExW
+// imports: what the add-on asks the shell to open or run is reported, and
+// nothing is opened or run (a run gets no process, as when the user declines
+// the elevation).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +140,19 @@ HINSTANCE WINAPI RecordShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR p
   return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(42));  // above 32: started
 }
 
+std::string g_shellRuns;
+
+BOOL WINAPI RecordShellExecuteExW(SHELLEXECUTEINFOW* info) {
+  g_shellRuns += (g_shellRuns.empty() ? "" : ",") + std::string("{\"mask\":") + std::to_string(info->fMask) +
+                 ",\"window\":" + (info->hwnd ? "true" : "false") + ",\"verb\":" + Json(Utf8(info->lpVerb)) +
+                 ",\"file\":" + Json(Utf8(info->lpFile)) + ",\"parameters\":" + Json(Utf8(info->lpParameters)) +
+                 ",\"directory\":" + Json(Utf8(info->lpDirectory)) + ",\"show\":" + std::to_string(info->nShow) + "}";
+  info->hProcess = nullptr;
+  info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(SE_ERR_ACCESSDENIED));
+  SetLastError(ERROR_CANCELLED);
+  return FALSE;
+}
+
 // Points the module's import of dll!function at a replacement.
 bool PatchImport(HMODULE module, const char* dll, const char* function, void* replacement) {
   BYTE* base = reinterpret_cast<BYTE*>(module);
@@ -207,9 +222,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 #ifdef _WIN32
-  if (recordShell && !PatchImport(static_cast<HMODULE>(addon), "shell32.dll", "ShellExecuteW",
-                                  reinterpret_cast<void*>(&RecordShellExecuteW))) {
-    fprintf(stderr, "no ShellExecuteW import to record\n");
+  if (recordShell && (!PatchImport(static_cast<HMODULE>(addon), "shell32.dll", "ShellExecuteW",
+                                   reinterpret_cast<void*>(&RecordShellExecuteW)) ||
+                      !PatchImport(static_cast<HMODULE>(addon), "shell32.dll", "ShellExecuteExW",
+                                   reinterpret_cast<void*>(&RecordShellExecuteExW)))) {
+    fprintf(stderr, "no ShellExecuteW or ShellExecuteExW import to record\n");
     return 1;
   }
 #endif
@@ -253,7 +270,7 @@ int main(int argc, char** argv) {
     if (std::find(origins.begin(), origins.end(), o) == origins.end()) origins.push_back(o);
   out += ",\"origins\":" + list(origins, 0, origins.size());
 #ifdef _WIN32
-  if (recordShell) out += ",\"shell\":[" + g_shellCalls + "]";
+  if (recordShell) out += ",\"shell\":[" + g_shellCalls + "],\"shellRuns\":[" + g_shellRuns + "]";
 #endif
   out += "}";
   printf("%s\n", out.c_str());

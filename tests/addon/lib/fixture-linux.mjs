@@ -82,6 +82,38 @@ export async function setUp({ bus = false } = {}) {
       await settle();
       return fx.standinRecords('xdg-open').map((r) => r.args.join(' '));
     },
+    // What one StartVNCServer call runs (the file and the parameters of each
+    // elevated run, in order, as pkexec was asked) and its result.
+    installerRuns(addon, installerPath, service, { cwd } = {}) {
+      fx.clearStandinLog();
+      const before = process.cwd();
+      let result;
+      try {
+        if (cwd) process.chdir(cwd);
+        result = addon.StartVNCServer(installerPath, service);
+      } finally {
+        process.chdir(before);
+      }
+      return { result, runs: fx.standinRecords('pkexec').map((r) => ({ file: r.args[0], parameters: r.args.slice(1).join(' ') })) };
+    },
+    // Paths beside the installer that name no program Linux could start, as
+    // [what, path].
+    notPrograms(installer) {
+      const at = (name) => path.join(installer.dir, name);
+      fs.copyFileSync(installer.path, at('kx-not-executable'));
+      fs.chmodSync(at('kx-not-executable'), 0o644);
+      fs.writeFileSync(at('kx-executable-text'), 'not a program\n');
+      fs.chmodSync(at('kx-executable-text'), 0o755);
+      const fifo = spawnSync('mkfifo', ['-m', '755', at('kx-fifo')]);
+      if (fifo.status !== 0) throw new Error('mkfifo failed');
+      return [
+        ['the installer without execute permission', at('kx-not-executable')],
+        // pkexec would ask for the password, then fail to start it
+        ['a text file with execute permission', at('kx-executable-text')],
+        // looking inside must not wait for a writer
+        ['a FIFO with execute permission', at('kx-fifo')],
+      ];
+    },
     entryPoints() {
       const run = spawnSync(path.join(helpers, 'kx-entry-points'), [addonPath], { encoding: 'utf8', timeout: 30000 });
       if (run.status !== 0) throw new Error(`kx-entry-points: ${run.stderr}`);

@@ -11,6 +11,12 @@ const readJsonLines = (file) =>
 
 const STOPPED_SERVICE = 'KxStoppedService';
 
+// An argument for the stand-in host: a string as the hex of its UTF-8 bytes
+// (so that any text survives the command line), or a boolean, number, null or
+// undefined.
+const hostArg = (a) => (typeof a === 'string' ? `x:${Buffer.from(a, 'utf8').toString('hex')}`
+  : typeof a === 'boolean' ? `b:${a ? 1 : 0}` : typeof a === 'number' ? `n:${a}` : a === null ? 'null' : 'u');
+
 export async function setUp() {
   const addonPath = process.env.KX_ADDON;
   const helpers = process.env.KX_HELPERS;
@@ -35,7 +41,11 @@ export async function setUp() {
     // Wine's service manager runs PlugPlay.
     runningServices: ['PlugPlay'],
     stoppedServices: [STOPPED_SERVICE, 'KxNoSuchService'],
-    setClipboardFiles: (paths) => execFileSync(helper('kx-set-clipboard-files.exe'), paths, { encoding: 'utf8', timeout: 30000 }),
+    setClipboardFiles(paths) {
+      const list = path.join(dir, 'clipboard-files.txt');
+      fs.writeFileSync(list, paths.join('\n'));
+      execFileSync(helper('kx-set-clipboard-files.exe'), ['--list', list], { encoding: 'utf8', timeout: 30000 });
+    },
     setClipboardText: (text) => execFileSync(helper('kx-set-clipboard-files.exe'), ['text', text], { encoding: 'utf8', timeout: 30000 }),
     newInstaller() {
       const instDir = fs.mkdtempSync(path.join(dir, 'installer ü 😀-'));  // the path crosses as UTF-16 too
@@ -47,22 +57,52 @@ export async function setUp() {
     // the add-on runs in the stand-in host, whose recorder takes the place of
     // ShellExecuteW, so nothing is really opened.
     async opened(_addon, fn, ...args) {
-      const encode = (a) => (typeof a === 'string' ? `x:${Buffer.from(a, 'utf8').toString('hex')}`
-        : typeof a === 'boolean' ? `b:${a ? 1 : 0}` : typeof a === 'number' ? `n:${a}` : a === null ? 'null' : 'u');
-      const { status, report, stderr } = this.fakeHost(['--record-shell', '--call', fn, ...args.flatMap((a) => ['--arg', encode(a)])]);
+      const { status, report, stderr } = this.fakeHost(['--record-shell', '--call', fn, ...args.flatMap((a) => ['--arg', hostArg(a)])]);
       if (status !== 0) throw new Error(`kx-fake-host: ${status} ${stderr}`);
       return report.shell.map((c) => {
         if (c.verb !== 'open' || c.show !== 1 || c.directory) throw new Error(`unexpected shell call ${JSON.stringify(c)}`);
         return c.parameters ? `${c.file} ${c.parameters}` : c.file;
       });
     },
+    // What one StartVNCServer call runs (the file and the parameters of each
+    // elevated run, in order) and its result: the add-on runs in the stand-in
+    // host, whose recorder takes the place of ShellExecuteExW, so that nothing
+    // really runs and a run that Windows would hand to another program (a
+    // folder to Explorer) cannot hold the test.
+    installerRuns(_addon, installerPath, service, { cwd } = {}) {
+      const { status, report, stderr } = this.fakeHost(
+        ['--record-shell', '--call', 'StartVNCServer', '--arg', hostArg(installerPath), '--arg', hostArg(service)], { cwd });
+      if (status !== 0) throw new Error(`kx-fake-host: ${status} ${stderr}`);
+      return {
+        result: report.result.value,
+        runs: report.shellRuns.map((r) => {
+          if (r.verb !== 'runas' || r.mask !== 0x40 || r.show !== 10 || r.window || r.directory) throw new Error(`unexpected run ${JSON.stringify(r)}`);
+          return { file: r.file, parameters: r.parameters };
+        }),
+      };
+    },
+    // Paths beside the installer that name no program Windows would start
+    // itself, as [what, path]: the shell would open each with some other program.
+    notPrograms(installer) {
+      const at = (name) => path.join(installer.dir, name);
+      fs.mkdirSync(at('kx-folder.exe'));
+      fs.copyFileSync(installer.path, at('kx-test-installer.txt'));
+      fs.copyFileSync(installer.path, at('kx-test-installer'));
+      fs.writeFileSync(at('kx-not-a-program.exe'), 'not a program\r\n');
+      return [
+        ['a folder named like a program', at('kx-folder.exe')],
+        ['the installer under a document\'s name', at('kx-test-installer.txt')],
+        ['the installer without its extension', at('kx-test-installer')],
+        ['a text file named like a program', at('kx-not-a-program.exe')],
+      ];
+    },
     entryPoints() {
       const run = spawnSync(helper('kx-entry-points.exe'), [addonPath], { encoding: 'utf8', timeout: 30000 });
       if (run.status !== 0) throw new Error(`kx-entry-points: ${run.stderr}`);
       return JSON.parse(run.stdout);
     },
-    fakeHost(args) {
-      const run = spawnSync(helper('kx-fake-host.exe'), [addonPath, ...args], { encoding: 'utf8', timeout: 30000, cwd: helpers });
+    fakeHost(args, { cwd = helpers } = {}) {
+      const run = spawnSync(helper('kx-fake-host.exe'), [addonPath, ...args], { encoding: 'utf8', timeout: 30000, cwd });
       return { status: run.status, report: run.stdout ? JSON.parse(run.stdout) : null, stderr: run.stderr };
     },
     async tearDown() {

@@ -167,14 +167,14 @@ void AppDelegate::startRun()
     g_dicCaptureResult = QJsonObject();
 }
 
-bool AppDelegate::isIgnoredRequest(const Request& request)
+bool AppDelegate::isIgnored(const Request& request)
 {
     return requestInt(request, QStringLiteral("CmdType")) == -1;
 }
 
 void AppDelegate::runInMain(const Request& request)
 {
-    if (isIgnoredRequest(request))
+    if (isIgnored(request))
         return;
     applyAlertTexts(request);
     const int autoCaptureFlag = requestInt(request, QStringLiteral("AutoCaptureFlag"));

@@ -48,12 +48,10 @@ public:
     static constexpr qint64 kMaxParameterFileSize = 16 * 1024 * 1024;
     static std::optional<QByteArray> readParameterFile(const QString& path);
 
-    // Whether the hand-over ignores the request (CmdType -1): the process
-    // then waits, with no window, for the focus to move away.
-    static bool isIgnoredRequest(const Request& request);
-
-    // Hands one request to the editor. Main thread only.
+    // Hands one request to the editor, unless it is ignored. Main thread only.
     void runInMain(const Request& request);
+    // A request whose CmdType is -1 starts nothing.
+    static bool isIgnored(const Request& request);
 
     void onKillFocusEvent();
 

@@ -44,7 +44,7 @@ QtPlatform qtPlatformFor(bool oneShot, const QStringList& arguments)
     const Request request = AppDelegate::localRequest(*localFields(arguments));
     // An ignored request captures nothing and waits for the focus to move,
     // which only Qt's X platform follows.
-    if (AppDelegate::isIgnoredRequest(request) || !readScreensWithoutQt())
+    if (AppDelegate::isIgnored(request) || !readScreensWithoutQt())
         return QtPlatform::X11;
     const std::optional<QString> mark = requestText(request, QStringLiteral("SetWatermarkTextValue"));
     return mark && !mark->isEmpty() ? QtPlatform::MinimalWithFonts : QtPlatform::Minimal;

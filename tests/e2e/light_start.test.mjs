@@ -14,16 +14,13 @@ import {
   BIN, startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitLog, withTimeout, readJson, rmSync,
   writeFileSync,
 } from './lib.mjs';
-import { decodeImage } from './pixels.mjs';
+import { clipboardJpeg, decodeImage } from './pixels.mjs';
 
 const TIMES = ['StartTime', 'ShowTime', 'FinishTime'];
 
-// The clipboard's JPEG; null when nothing serves one.
-function clipboardJpeg(x) {
-  try {
-    return execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/jpeg', '-o'],
-      { env: x.env, stdio: ['ignore', 'pipe', 'ignore'] });
-  } catch { return null; }
+// The clipboard's JPEG; null when nothing serves one (after a cancel).
+function pastedJpeg(x) {
+  try { return clipboardJpeg(x); } catch { return null; }
 }
 
 // One capture: what the host sees of it, and whether Qt's X platform was
@@ -45,7 +42,7 @@ async function capture(x, dir, arg, env, whileRunning) {
     result = readJson(resultFile);
     for (const key of TIMES) delete result[key];
   }
-  return { code, log: stderr, result, jpeg: clipboardJpeg(x), xPlatform: /libqxcb\.so/.test(loaded) };
+  return { code, log: stderr, result, jpeg: pastedJpeg(x), xPlatform: /libqxcb\.so/.test(loaded) };
 }
 
 // A settings daemon's XSETTINGS on the display (zc_xsettings), until the display goes.

@@ -132,9 +132,10 @@ public:
 
     // Watermarks, drawn into currentImage by finish and save: the picture of
     // g_pWatermarkPicture (its source base64 data when `sourceIsBase64`, else
-    // a file path), and one copy of it at an anchor of the region (L, B, W, H
-    // in whole points, mw x mh the picture); the text of g_pWatermarkText,
-    // and one box of it with its lower left corner at (x, y).
+    // a file path), and one copy of it laid over the image at an anchor of
+    // the region (L, B, W, H in whole points, mw x mh the picture); the text
+    // of g_pWatermarkText, and one box of it with its lower left corner at
+    // (x, y).
     void drawWatermark(const QRectF& region, bool sourceIsBase64);
     void realDrawWatermark(int anchor, int nPicWidth, int nPicHeight, int nMarkWidth, int nMarkHeight, int nPicLeft,
                            int nPicTop, const QImage& pImage);

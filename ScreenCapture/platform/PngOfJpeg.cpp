@@ -1,6 +1,7 @@
 #include "platform/PngOfJpeg.h"
 
 #include "platform/Parallel.h"
+#include "platform/RowDeflate.h"
 
 #include <cstdio> // before libjpeg's headers, which need FILE
 #include <jpeglib.h>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <functional>
+#include <memory>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -179,9 +182,10 @@ void skipInput(j_decompress_ptr cinfo, long count)
 
 void termSource(j_decompress_ptr) {}
 
-// Decodes the pieces as RGB into `rows` rows of `stride` bytes at `out`;
-// false when libjpeg fails or the size is not the one expected.
-bool decodeRows(Pieces& src, int width, int rows, unsigned char* out, size_t stride)
+// Decodes the pieces as RGB, row y into into(y), calling decoded(y) once it
+// is there; false when libjpeg fails or the size is not the one expected.
+bool decodeRows(Pieces& src, int width, int rows, const std::function<unsigned char*(int)>& into,
+                const std::function<void(int)>& decoded)
 {
     jpeg_decompress_struct cinfo;
     ErrorTrap trap;
@@ -195,7 +199,8 @@ bool decodeRows(Pieces& src, int width, int rows, unsigned char* out, size_t str
     src.mgr.term_source = termSource;
     src.mgr.bytes_in_buffer = 0;
     src.mgr.next_input_byte = nullptr;
-    // Only libjpeg's C frames lie between here and the jump back.
+    // Only libjpeg's C frames lie between here and the jump back: the
+    // callbacks run between libjpeg's calls, never inside one.
     if (setjmp(trap.back)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -210,8 +215,11 @@ bool decodeRows(Pieces& src, int width, int rows, unsigned char* out, size_t str
         && cinfo.output_components == 3;
     if (sized) {
         while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = out + size_t(cinfo.output_scanline) * stride;
+            const int y = int(cinfo.output_scanline);
+            JSAMPROW row = into(y);
             jpeg_read_scanlines(&cinfo, &row, 1);
+            if (decoded)
+                decoded(y);
         }
         jpeg_finish_decompress(&cinfo);
     }
@@ -221,149 +229,164 @@ bool decodeRows(Pieces& src, int width, int rows, unsigned char* out, size_t str
 
 // --- Encoding ----------------------------------------------------------------
 
-// One strip's part of the zlib stream: its rows filtered and deflated as a
-// raw stream that ends byte-aligned (a sync flush), or finished for the
-// last strip, so that the parts join into one stream. Also the Adler-32 of
-// the filtered rows, which zlib's trailer needs for the whole.
-struct Deflated {
-    std::vector<unsigned char> data;
-    uLong adler = 1;
-    uLong filteredSize = 0;
-    bool ok = false;
-};
+// Rows are deflated this many at a time, while they are in the cache.
+constexpr int kRowsAtOnce = 8;
 
-// Filters rows [0, rows) of the RGB pixels (`stride` bytes a row): the
-// first with Sub, the others with Up.
-void filterRows(const unsigned char* pixels, size_t stride, int width, int rows, unsigned char* out)
-{
-    const size_t bytes = size_t(width) * 3;
-    for (int y = 0; y < rows; ++y) {
-        const unsigned char* row = pixels + size_t(y) * stride;
-        unsigned char* o = out + size_t(y) * (bytes + 1);
-        if (y == 0) {
+const unsigned char kIdat[4] = {'I', 'D', 'A', 'T'};
+
+// One strip's part of the zlib stream: its rows filtered as they come (the
+// first with Sub, every other with Up, so that no strip needs another's
+// pixels) and deflated a few at a time, in a part that ends byte-aligned,
+// or finished for the last strip, so that the parts join into one stream.
+// Also the Adler-32 of the filtered rows, which zlib's trailer needs for the
+// whole, and the CRC of the part's IDAT chunk.
+class StripEncoder {
+public:
+    StripEncoder(int width, int rows) : m_width(width), m_rows(rows), m_rowBytes(size_t(width) * 3 + 1)
+    {
+        try {
+            m_filtered.reset(new unsigned char[m_rowBytes * size_t(rows)]);
+            m_deflater = std::make_unique<RowDeflater>(m_filtered.get(), m_rowBytes * size_t(rows), m_rowBytes);
+        } catch (const std::bad_alloc&) {
+            m_deflater.reset();
+        }
+    }
+
+    // The next row's pixels, and the row above it (nullptr for the first).
+    void addRow(const unsigned char* row, const unsigned char* above)
+    {
+        if (!m_deflater || !m_deflater->ok() || m_added >= m_rows)
+            return;
+        const size_t bytes = size_t(m_width) * 3;
+        unsigned char* o = m_filtered.get() + size_t(m_added) * m_rowBytes;
+        if (!above) {
             o[0] = 1; // Sub
             std::memcpy(o + 1, row, std::min<size_t>(3, bytes));
             for (size_t x = 3; x < bytes; ++x)
                 o[1 + x] = static_cast<unsigned char>(row[x] - row[x - 3]);
         } else {
             o[0] = 2; // Up
-            const unsigned char* above = row - stride;
             for (size_t x = 0; x < bytes; ++x)
                 o[1 + x] = static_cast<unsigned char>(row[x] - above[x]);
         }
+        if (++m_added % kRowsAtOnce == 0 || m_added == m_rows) {
+            const size_t end = size_t(m_added) * m_rowBytes;
+            m_adler = adler32(m_adler, m_filtered.get() + m_checked, uInt(end - m_checked));
+            m_checked = end;
+            m_deflater->add(end);
+        }
     }
+
+    // Ends the part; false when a row is missing or there was no memory.
+    bool finish(bool last)
+    {
+        if (!m_deflater || !m_deflater->ok() || m_added != m_rows)
+            return false;
+        m_deflater->finish(last);
+        m_crc = crc32(crc32(0, kIdat, 4), m_deflater->output(), uInt(m_deflater->outputSize()));
+        m_filtered.reset();
+        return true;
+    }
+
+    const unsigned char* data() const { return m_deflater->output(); }
+    size_t size() const { return m_deflater->outputSize(); }
+    uLong adler() const { return m_adler; }
+    uLong filteredSize() const { return uLong(m_rowBytes * size_t(m_rows)); }
+    uLong crc() const { return m_crc; } // of "IDAT" and the data
+
+private:
+    int m_width, m_rows;
+    size_t m_rowBytes;
+    int m_added = 0;
+    std::unique_ptr<unsigned char[]> m_filtered;
+    std::unique_ptr<RowDeflater> m_deflater;
+    uLong m_adler = 1;
+    size_t m_checked = 0;
+    uLong m_crc = 0;
+};
+
+using Parts = std::vector<std::unique_ptr<StripEncoder>>;
+
+void put32(unsigned char* out, quint32 v)
+{
+    out[0] = static_cast<unsigned char>(v >> 24);
+    out[1] = static_cast<unsigned char>(v >> 16);
+    out[2] = static_cast<unsigned char>(v >> 8);
+    out[3] = static_cast<unsigned char>(v);
 }
 
-Deflated deflateStrip(const unsigned char* pixels, size_t stride, int width, int rows, bool last)
+// A whole chunk at `out`; returns the bytes written.
+size_t chunk(unsigned char* out, const char* type, const unsigned char* data, size_t size)
 {
-    Deflated d;
-    const size_t rowBytes = size_t(width) * 3 + 1;
-    std::vector<unsigned char> filtered;
-    try {
-        filtered.resize(rowBytes * size_t(rows));
-    } catch (const std::bad_alloc&) {
-        return d;
-    }
-    filterRows(pixels, stride, width, rows, filtered.data());
-    d.filteredSize = uLong(filtered.size());
-    d.adler = adler32(1, filtered.data(), uInt(filtered.size()));
-
-    z_stream z{};
-    // Runs only (matches at distance one): after the Up filter a screen's
-    // flat areas are runs of zeros, and its detail gains little from the
-    // longer matches the other strategies spend their time on.
-    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
-        return d;
-    try {
-        d.data.resize(deflateBound(&z, uLong(filtered.size())) + 16);
-    } catch (const std::bad_alloc&) {
-        deflateEnd(&z);
-        return d;
-    }
-    z.next_in = filtered.data();
-    z.avail_in = uInt(filtered.size());
-    z.next_out = d.data.data();
-    z.avail_out = uInt(d.data.size());
-    const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-    d.ok = (last ? r == Z_STREAM_END : r == Z_OK) && z.avail_in == 0;
-    d.data.resize(d.data.size() - z.avail_out);
-    deflateEnd(&z);
-    return d;
+    put32(out, quint32(size));
+    std::memcpy(out + 4, type, 4);
+    if (size)
+        std::memcpy(out + 8, data, size);
+    put32(out + 8 + size, quint32(crc32(0, out + 4, uInt(size + 4))));
+    return size + 12;
 }
 
-void put32(QByteArray& out, quint32 v)
+// The PNG of the strips' parts: RGB, 8 bits, the JFIF density as pixels
+// per metre. The parts are copied into it side by side.
+QByteArray assemble(const Layout& l, const Parts& parts)
 {
-    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    out.append(b, 4);
-}
-
-void chunk(QByteArray& out, const char* type, const unsigned char* data, size_t size, const unsigned char* tail = nullptr,
-           size_t tailSize = 0)
-{
-    put32(out, quint32(size + tailSize));
-    out.append(type, 4);
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
-    if (size) {
-        out.append(reinterpret_cast<const char*>(data), qsizetype(size));
-        crc = crc32(crc, data, uInt(size));
-    }
-    if (tailSize) {
-        out.append(reinterpret_cast<const char*>(tail), qsizetype(tailSize));
-        crc = crc32(crc, tail, uInt(tailSize));
-    }
-    put32(out, quint32(crc));
-}
-
-// The PNG of the strips: RGB, 8 bits, the JFIF density as pixels per metre.
-QByteArray assemble(const Layout& l, std::vector<Deflated>& parts)
-{
+    // Dots per inch (1) or per centimetre (2) as whole dots per metre.
+    const double perMetre = l.densityUnit == 1 ? 100 / 2.54 : l.densityUnit == 2 ? 100 : 0;
+    const bool density = perMetre > 0 && l.xDensity > 0 && l.yDensity > 0;
+    // The signature, IHDR, pHYs and the zlib header's IDAT; then the parts'
+    // IDATs, the last with the trailer; then IEND.
+    const size_t head = 8 + 25 + (density ? 21 : 0) + 14;
     uLong adler = 1;
-    size_t total = 8 + 25 + 21 + 12 + 2 + 4 + 12;
-    for (const Deflated& p : parts) {
-        if (!p.ok)
+    std::vector<size_t> at;
+    size_t total = head;
+    for (const auto& p : parts) {
+        if (!p)
             return QByteArray();
-        adler = adler32_combine(adler, p.adler, z_off_t(p.filteredSize));
-        total += p.data.size() + 12;
+        adler = adler32_combine(adler, p->adler(), z_off_t(p->filteredSize()));
+        at.push_back(total);
+        total += p->size() + 12;
     }
+    total += 4 + 12;
     QByteArray png;
     try {
-        png.reserve(qsizetype(total));
+        png = QByteArray(qsizetype(total), Qt::Uninitialized);
     } catch (const std::bad_alloc&) {
         return QByteArray();
     }
-    png.append("\x89PNG\r\n\x1a\n", 8);
+    auto* out = reinterpret_cast<unsigned char*>(png.data());
+    std::memcpy(out, "\x89PNG\r\n\x1a\n", 8);
+    size_t n = 8;
     unsigned char ihdr[13] = {};
-    for (int i = 0; i < 4; ++i) {
-        ihdr[i] = static_cast<unsigned char>(quint32(l.width) >> (24 - 8 * i));
-        ihdr[4 + i] = static_cast<unsigned char>(quint32(l.height) >> (24 - 8 * i));
-    }
+    put32(ihdr, quint32(l.width));
+    put32(ihdr + 4, quint32(l.height));
     ihdr[8] = 8; // bits per sample
     ihdr[9] = 2; // RGB
-    chunk(png, "IHDR", ihdr, sizeof ihdr);
-    // Dots per inch (1) or per centimetre (2) as whole dots per metre.
-    const double perMetre = l.densityUnit == 1 ? 100 / 2.54 : l.densityUnit == 2 ? 100 : 0;
-    if (perMetre > 0 && l.xDensity > 0 && l.yDensity > 0) {
+    n += chunk(out + n, "IHDR", ihdr, sizeof ihdr);
+    if (density) {
         unsigned char phys[9] = {};
-        const quint32 x = quint32(l.xDensity * perMetre + 0.5), y = quint32(l.yDensity * perMetre + 0.5);
-        for (int i = 0; i < 4; ++i) {
-            phys[i] = static_cast<unsigned char>(x >> (24 - 8 * i));
-            phys[4 + i] = static_cast<unsigned char>(y >> (24 - 8 * i));
-        }
+        put32(phys, quint32(l.xDensity * perMetre + 0.5));
+        put32(phys + 4, quint32(l.yDensity * perMetre + 0.5));
         phys[8] = 1; // metres
-        chunk(png, "pHYs", phys, sizeof phys);
+        n += chunk(out + n, "pHYs", phys, sizeof phys);
     }
-    // The zlib header (deflate, 32K window, fastest level) opens the first
-    // part's chunk; the Adler-32 of all the filtered rows ends the last one's.
+    // The zlib header (deflate, 32K window, fastest level) in a chunk of its
+    // own; the Adler-32 of all the filtered rows ends the last part's chunk.
     static const unsigned char zlibHeader[2] = {0x78, 0x01};
-    chunk(png, "IDAT", zlibHeader, 2);
-    const unsigned char trailer[4] = {static_cast<unsigned char>(adler >> 24), static_cast<unsigned char>(adler >> 16),
-                                      static_cast<unsigned char>(adler >> 8), static_cast<unsigned char>(adler)};
-    for (size_t s = 0; s < parts.size(); ++s) {
-        const bool last = s + 1 == parts.size();
-        chunk(png, "IDAT", parts[s].data.data(), parts[s].data.size(), last ? trailer : nullptr, last ? 4 : 0);
-        std::vector<unsigned char>().swap(parts[s].data);
-    }
-    chunk(png, "IEND", nullptr, 0);
+    chunk(out + n, "IDAT", zlibHeader, 2);
+    unsigned char trailer[4];
+    put32(trailer, quint32(adler));
+    const int count = int(parts.size());
+    runPieces(count, [&](int s) {
+        const StripEncoder& p = *parts[size_t(s)];
+        const size_t tail = s + 1 == count ? 4 : 0;
+        unsigned char* c = out + at[size_t(s)];
+        put32(c, quint32(p.size() + tail));
+        std::memcpy(c + 4, kIdat, 4);
+        std::memcpy(c + 8, p.data(), p.size());
+        std::memcpy(c + 8 + p.size(), trailer, tail);
+        put32(c + 8 + p.size() + tail, quint32(crc32(p.crc(), trailer, uInt(tail))));
+    });
+    chunk(out + total - 12, "IEND", nullptr, 0);
     return png;
 }
 
@@ -386,20 +409,14 @@ QByteArray pngOfJpeg(const QByteArray& jpeg)
         return QByteArray();
     if (l.stripRows > 0 && !findStrips(d, n, l))
         l.stripRows = 0;
-
     const size_t stride = size_t(l.width) * 3;
-    std::vector<unsigned char> pixels;
-    try {
-        pixels.resize(stride * size_t(l.height));
-    } catch (const std::bad_alloc&) {
-        return QByteArray();
-    }
 
     if (l.stripRows > 0) {
         // Each restart interval: decoded alone from the header with its own
-        // height, then filtered and deflated, all side by side.
+        // height, its rows filtered and deflated as they come, all side by
+        // side. Only a strip's last two rows of pixels are kept.
         const int strips = int(l.strips.size());
-        std::vector<Deflated> parts(static_cast<size_t>(strips));
+        Parts parts(static_cast<size_t>(strips));
         runPieces(strips, [&](int s) {
             const int first = s * l.stripRows;
             const int rows = std::min(l.stripRows, l.height - first);
@@ -414,26 +431,51 @@ QByteArray pngOfJpeg(const QByteArray& jpeg)
             static const unsigned char eoi[2] = {0xFF, 0xD9};
             src.part[2] = eoi;
             src.size[2] = 2;
-            unsigned char* out = pixels.data() + size_t(first) * stride;
-            if (decodeRows(src, l.width, rows, out, stride))
-                parts[size_t(s)] = deflateStrip(out, stride, l.width, rows, s + 1 == strips);
+            std::unique_ptr<unsigned char[]> twoRows;
+            std::unique_ptr<StripEncoder> encoder;
+            try {
+                twoRows.reset(new unsigned char[2 * stride]);
+                encoder = std::make_unique<StripEncoder>(l.width, rows);
+            } catch (const std::bad_alloc&) {
+                return;
+            }
+            const auto row = [&](int y) { return twoRows.get() + size_t(y & 1) * stride; };
+            const bool decoded = decodeRows(src, l.width, rows, row, [&](int y) {
+                encoder->addRow(row(y), y > 0 ? row(y - 1) : nullptr);
+            });
+            if (decoded && encoder->finish(s + 1 == strips))
+                parts[size_t(s)] = std::move(encoder);
         });
         return assemble(l, parts);
     }
 
     // One piece: the whole JPEG decoded, then encoded in strips.
+    std::unique_ptr<unsigned char[]> pixels;
+    try {
+        pixels.reset(new unsigned char[stride * size_t(l.height)]);
+    } catch (const std::bad_alloc&) {
+        return QByteArray();
+    }
     Pieces src;
     src.part[0] = d;
     src.size[0] = n;
     src.size[1] = src.size[2] = 0;
-    if (!decodeRows(src, l.width, l.height, pixels.data(), stride))
+    if (!decodeRows(src, l.width, l.height, [&](int y) { return pixels.get() + size_t(y) * stride; }, {}))
         return QByteArray();
     const int strips = stripsFor(l.width, l.height);
-    std::vector<Deflated> parts(static_cast<size_t>(strips));
+    Parts parts(static_cast<size_t>(strips));
     runPieces(strips, [&](int s) {
         const int first = int(long(l.height) * s / strips), end = int(long(l.height) * (s + 1) / strips);
-        parts[size_t(s)] = deflateStrip(pixels.data() + size_t(first) * stride, stride, l.width, end - first,
-                                        s + 1 == strips);
+        std::unique_ptr<StripEncoder> encoder;
+        try {
+            encoder = std::make_unique<StripEncoder>(l.width, end - first);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        for (int y = first; y < end; ++y)
+            encoder->addRow(pixels.get() + size_t(y) * stride, y > first ? pixels.get() + size_t(y - 1) * stride : nullptr);
+        if (encoder->finish(s + 1 == strips))
+            parts[size_t(s)] = std::move(encoder);
     });
     return assemble(l, parts);
 }

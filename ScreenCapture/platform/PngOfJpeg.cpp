@@ -18,6 +18,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zc {
 
 namespace {
@@ -30,6 +34,7 @@ struct Layout {
     int width = 0, height = 0;
     size_t sosEnd = 0;         // the entropy-coded data starts here
     size_t heightOffset = 0;   // of the frame's height field
+    size_t restartOffset = 0;  // of the restart interval's field
     int stripRows = 0;         // rows a restart interval covers; 0: one piece
     std::vector<std::pair<size_t, size_t>> strips; // [begin, end) of each interval's data
     int densityUnit = 0, xDensity = 0, yDensity = 0; // JFIF's
@@ -74,6 +79,7 @@ bool readLayout(const unsigned char* d, size_t n, Layout& l)
                 fullResolution = fullResolution && seg[6 + c * 3 + 1] == 0x11;
         } else if (marker == 0xDD && len >= 4) {
             restartMcus = int(be16(seg));
+            l.restartOffset = i + 4;
         } else if (marker == 0xE0 && len >= 16 && std::memcmp(seg, "JFIF\0", 5) == 0) {
             l.densityUnit = seg[7];
             l.xDensity = int(be16(seg + 8));
@@ -230,7 +236,7 @@ bool decodeRows(Pieces& src, int width, int rows, const std::function<unsigned c
 // --- Encoding ----------------------------------------------------------------
 
 // Rows are deflated this many at a time, while they are in the cache.
-constexpr int kRowsAtOnce = 8;
+constexpr int kRowsAtOnce = 16;
 
 const unsigned char kIdat[4] = {'I', 'D', 'A', 'T'};
 
@@ -245,8 +251,9 @@ public:
     StripEncoder(int width, int rows) : m_width(width), m_rows(rows), m_rowBytes(size_t(width) * 3 + 1)
     {
         try {
-            m_filtered.reset(new unsigned char[m_rowBytes * size_t(rows)]);
-            m_deflater = std::make_unique<RowDeflater>(m_filtered.get(), m_rowBytes * size_t(rows), m_rowBytes);
+            // The rows being deflated, after the last row deflated before.
+            m_window.reset(new unsigned char[m_rowBytes * (kRowsAtOnce + 1)]);
+            m_deflater = std::make_unique<RowDeflater>(m_rowBytes * size_t(rows), m_rowBytes);
         } catch (const std::bad_alloc&) {
             m_deflater.reset();
         }
@@ -258,7 +265,8 @@ public:
         if (!m_deflater || !m_deflater->ok() || m_added >= m_rows)
             return;
         const size_t bytes = size_t(m_width) * 3;
-        unsigned char* o = m_filtered.get() + size_t(m_added) * m_rowBytes;
+        unsigned char* rows = m_window.get() + m_rowBytes;
+        unsigned char* o = rows + size_t(m_waiting) * m_rowBytes;
         if (!above) {
             o[0] = 1; // Sub
             std::memcpy(o + 1, row, std::min<size_t>(3, bytes));
@@ -266,15 +274,17 @@ public:
                 o[1 + x] = static_cast<unsigned char>(row[x] - row[x - 3]);
         } else {
             o[0] = 2; // Up
-            for (size_t x = 0; x < bytes; ++x)
-                o[1 + x] = static_cast<unsigned char>(row[x] - above[x]);
+            subtract(row, above, o + 1, bytes);
         }
-        if (++m_added % kRowsAtOnce == 0 || m_added == m_rows) {
-            const size_t end = size_t(m_added) * m_rowBytes;
-            m_adler = adler32(m_adler, m_filtered.get() + m_checked, uInt(end - m_checked));
-            m_checked = end;
-            m_deflater->add(end);
-        }
+        ++m_added;
+        if (++m_waiting < kRowsAtOnce && m_added < m_rows)
+            return;
+        const size_t n = size_t(m_waiting) * m_rowBytes;
+        m_adler = adler32(m_adler, rows, uInt(n));
+        m_deflater->add(rows, n, m_added > m_waiting ? m_rowBytes : 0);
+        // The last row stays, for the repeats of the next rows to look back.
+        std::memcpy(m_window.get(), rows + n - m_rowBytes, m_rowBytes);
+        m_waiting = 0;
     }
 
     // Ends the part; false when a row is missing or there was no memory.
@@ -284,7 +294,7 @@ public:
             return false;
         m_deflater->finish(last);
         m_crc = crc32(crc32(0, kIdat, 4), m_deflater->output(), uInt(m_deflater->outputSize()));
-        m_filtered.reset();
+        m_window.reset();
         return true;
     }
 
@@ -295,13 +305,28 @@ public:
     uLong crc() const { return m_crc; } // of "IDAT" and the data
 
 private:
+    // out = a - b, byte by byte: the Up filter.
+    static void subtract(const unsigned char* a, const unsigned char* b, unsigned char* out, size_t n)
+    {
+        size_t x = 0;
+#if defined(__SSE2__)
+        for (; x + 16 <= n; x += 16) {
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_sub_epi8(va, vb));
+        }
+#endif
+        for (; x < n; ++x)
+            out[x] = static_cast<unsigned char>(a[x] - b[x]);
+    }
+
     int m_width, m_rows;
     size_t m_rowBytes;
-    int m_added = 0;
-    std::unique_ptr<unsigned char[]> m_filtered;
+    int m_added = 0;   // rows given
+    int m_waiting = 0; // rows in the window, not yet deflated
+    std::unique_ptr<unsigned char[]> m_window;
     std::unique_ptr<RowDeflater> m_deflater;
     uLong m_adler = 1;
-    size_t m_checked = 0;
     uLong m_crc = 0;
 };
 
@@ -423,6 +448,9 @@ QByteArray pngOfJpeg(const QByteArray& jpeg)
             std::vector<unsigned char> header(d, d + l.sosEnd);
             header[l.heightOffset] = static_cast<unsigned char>(rows >> 8);
             header[l.heightOffset + 1] = static_cast<unsigned char>(rows & 0xFF);
+            // One interval alone has no restart: libjpeg's faster Huffman
+            // decoding is taken only where no restart interval is set.
+            header[l.restartOffset] = header[l.restartOffset + 1] = 0;
             Pieces src;
             src.part[0] = header.data();
             src.size[0] = header.size();

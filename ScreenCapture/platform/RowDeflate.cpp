@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zc {
 
 namespace {
@@ -14,6 +18,9 @@ namespace {
 constexpr size_t kBlockTokens = 32768;
 constexpr size_t kMaxRepeat = 258;
 constexpr size_t kWindow = 32768;
+
+// Four literals' codes and the bits left over fit the 64 bits of Bits.
+constexpr int kMaxLiteralBits = 14;
 
 constexpr int kLitCodes = 286, kDistCodes = 30, kLengthCodes = 19;
 
@@ -227,10 +234,27 @@ int runLengths(const uint8_t* lengths, int n, uint16_t* out)
 
 constexpr int kRunExtraBits[3] = {2, 3, 7}; // of symbols 16, 17, 18
 
-uint32_t load24(const unsigned char* p)
+#if defined(__SSE2__)
+// Bit j (0 to 15) set where three bytes from p + j repeat those 1, 3 or
+// `row` bytes back (row 0: not looked at). Reads from p - 3 (p - row) to
+// p + 31.
+uint32_t repeatStarts(const unsigned char* p, size_t row)
 {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const auto starts = [&](size_t distance) {
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - distance));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 - distance));
+        const uint32_t same = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a0, b0)))
+            | uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a1, b1))) << 16;
+        return same & same >> 1 & same >> 2;
+    };
+    uint32_t found = starts(1) | starts(3);
+    if (row)
+        found |= starts(row);
+    return found & 0xFFFF;
 }
+#endif
 
 size_t matchLength(const unsigned char* a, const unsigned char* b, size_t max)
 {
@@ -250,22 +274,23 @@ size_t matchLength(const unsigned char* a, const unsigned char* b, size_t max)
 
 } // namespace
 
-RowDeflater::RowDeflater(const unsigned char* data, size_t size, size_t rowBytes) : m_data(data), m_size(size)
+RowDeflater::RowDeflater(size_t size, size_t rowBytes) : m_size(size)
 {
     m_distance[0] = 1;
     m_distance[1] = 3;
     m_distance[2] = rowBytes;
     m_distances = rowBytes > 3 && rowBytes <= kWindow ? 3 : 2;
     std::memset(m_litFreq, 0, sizeof m_litFreq);
+    std::memset(m_litFreq2, 0, sizeof m_litFreq2);
     std::memset(m_distFreq, 0, sizeof m_distFreq);
-    // Never more than stored blocks: the data, five bytes for every 64 KiB
-    // and a block's start, end and alignment for every block.
+    // At most 9 bits a byte (the fixed codes' most), a block's header and
+    // end for every block, the end of the part, and eight bytes that Bits
+    // writes beyond.
     const size_t blocks = size / kBlockTokens + 2;
-    const size_t bound = size + 5 * (size / 65535 + blocks) + 16 * blocks + 64;
+    const size_t bound = size + size / 8 + 300 * blocks + 64;
     try {
         m_tokens.reset(new uint32_t[kBlockTokens]);
-        // Eight bytes more: Bits writes eight at a time.
-        m_out.reset(new unsigned char[bound + 8]);
+        m_out.reset(new unsigned char[bound]);
     } catch (const std::bad_alloc&) {
         m_out.reset();
     }
@@ -303,54 +328,73 @@ inline void RowDeflater::Bits::align()
     }
 }
 
-void RowDeflater::add(size_t end)
+void RowDeflater::add(const unsigned char* data, size_t size, size_t behind)
 {
     if (!ok())
         return;
-    end = std::min(end, m_size);
+    size = std::min(size, m_size - m_given);
+    m_given += size;
     const auto& lengths = lengthCodes();
-    const unsigned char* d = m_data;
+    const unsigned char* d = data;
     const size_t row = m_distances == 3 ? m_distance[2] : SIZE_MAX;
     uint16_t distSymbol[3];
     for (int c = 0; c < m_distances; ++c)
         distSymbol[c] = distanceCode(m_distance[c]).symbol;
     uint32_t* tokens = m_tokens.get();
     size_t t = m_tokenCount;
-    size_t i = m_pos;
-    while (i < end) {
+    size_t i = 0;
+    const auto blockFull = [&] {
+        m_tokenCount = t;
+        endBlock(false);
+        t = 0;
+    };
+    while (i < size) {
+#if defined(__SSE2__)
+        // Literals up to the next place where a repeat may start, sixteen
+        // places looked at a time: most of a detailed picture is literals.
+        while (i + behind >= 3 && size - i >= 32) {
+            const uint32_t starts = repeatStarts(d + i, i + behind >= row ? row : 0);
+            const size_t n = starts ? size_t(__builtin_ctz(starts)) : 16;
+            if (t + n > kBlockTokens)
+                blockFull();
+            // Two tables of counts, so that a byte repeated does not wait
+            // for its own count.
+            size_t k = 0;
+            for (; k + 2 <= n; k += 2) {
+                tokens[t + k] = d[i + k];
+                tokens[t + k + 1] = d[i + k + 1];
+                ++m_litFreq[d[i + k]];
+                ++m_litFreq2[d[i + k + 1]];
+            }
+            if (k < n) {
+                tokens[t + k] = d[i + k];
+                ++m_litFreq[d[i + k]];
+            }
+            t += n;
+            i += n;
+            if (starts)
+                break;
+        }
+#endif
+        // One literal or repeat here.
         size_t best = 0;
         int which = 0;
-        if (end - i >= 3 && i >= 3) {
-            // The three bytes here against those one byte, one pixel and one
-            // row back, all at once: most of a detailed picture is none.
+        const size_t max = std::min(size - i, kMaxRepeat);
+        if (max >= 3) {
             const unsigned char* p = d + i;
-            const uint32_t here = load24(p), back1 = load24(p - 1), back3 = load24(p - 3);
-            const bool row3 = i >= row && load24(p - row) == here;
-            if ((here == back1) | (here == back3) | row3) {
-                const size_t max = std::min(end - i, kMaxRepeat);
-                const bool found[3] = {here == back1, here == back3, row3};
-                for (int c = 0; c < m_distances; ++c) {
-                    if (!found[c])
-                        continue;
-                    const size_t len = matchLength(p, p - m_distance[c], max);
-                    if (len > best) {
-                        best = len;
-                        which = c;
-                    }
-                }
-            }
-        } else if (end - i >= 3) {
-            // The strip's first bytes: only what lies behind them.
-            const unsigned char* p = d + i;
-            const size_t max = std::min(end - i, kMaxRepeat);
-            for (int c = 0; c < m_distances && m_distance[c] <= i; ++c) {
-                const size_t len = matchLength(p, p - m_distance[c], max);
+            for (int c = 0; c < m_distances && m_distance[c] <= i + behind; ++c) {
+                const unsigned char* q = p - m_distance[c];
+                if (q[0] != p[0] || q[1] != p[1] || q[2] != p[2])
+                    continue;
+                const size_t len = matchLength(p, q, max);
                 if (len > best) {
                     best = len;
                     which = c;
                 }
             }
         }
+        if (t == kBlockTokens)
+            blockFull();
         if (best >= 3) {
             tokens[t++] = kRepeat | uint32_t(best) << 2 | uint32_t(which);
             ++m_litFreq[lengths[best].symbol];
@@ -361,14 +405,7 @@ void RowDeflater::add(size_t end)
             ++m_litFreq[d[i]];
             ++i;
         }
-        if (t == kBlockTokens) {
-            m_pos = i;
-            m_tokenCount = t;
-            endBlock(false);
-            t = 0;
-        }
     }
-    m_pos = i;
     m_tokenCount = t;
 }
 
@@ -376,7 +413,6 @@ void RowDeflater::finish(bool last)
 {
     if (!ok())
         return;
-    add(m_size);
     if (m_tokenCount > 0 || last)
         endBlock(last);
     if (!last) {
@@ -391,29 +427,17 @@ void RowDeflater::finish(bool last)
     }
 }
 
-void RowDeflater::writeStored(size_t begin, size_t end, bool final)
-{
-    do {
-        const size_t n = std::min<size_t>(end - begin, 65535);
-        const bool lastPiece = begin + n == end;
-        m_w.put(final && lastPiece ? 1 : 0, 3); // BFINAL, stored
-        m_w.align();
-        const unsigned char header[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)};
-        std::memcpy(m_w.at, header, 4);
-        std::memcpy(m_w.at + 4, m_data + begin, n);
-        m_w.at += 4 + n;
-        begin += n;
-    } while (begin < end);
-}
-
 void RowDeflater::endBlock(bool final)
 {
     ++m_litFreq[256]; // the end of the block
+    for (int b = 0; b < 256; ++b)
+        m_litFreq[b] += m_litFreq2[b];
     const auto& lengths = lengthCodes();
 
     // This block's own codes, and what sending them costs.
     uint8_t litLen[288], distLen[kDistCodes];
-    codeLengths(m_litFreq, kLitCodes, 15, litLen);
+    // Literal codes of at most 14 bits: four of them are sent at once.
+    codeLengths(m_litFreq, kLitCodes, kMaxLiteralBits, litLen);
     codeLengths(m_distFreq, kDistCodes, 15, distLen);
     int hlit = kLitCodes, hdist = kDistCodes;
     while (hlit > 257 && !litLen[hlit - 1])
@@ -452,12 +476,7 @@ void RowDeflater::endBlock(bool final)
         dynamicBits += uint64_t(runFreq[s]) * (runLen[s] + (s >= 16 ? kRunExtraBits[s - 16] : 0));
     dynamicBits += extra;
     fixedBits += extra;
-    const size_t bytes = m_pos - m_blockStart;
-    const uint64_t storedBits = 8 * (uint64_t(bytes) + 5 * (bytes / 65535 + 1) + 1);
-
-    if (storedBits < std::min(dynamicBits, fixedBits)) {
-        writeStored(m_blockStart, m_pos, final);
-    } else {
+    {
         const bool fixed = fixedBits <= dynamicBits;
         const uint8_t* lit = fixed ? fixedLit : litLen;
         const uint8_t* dist = fixed ? fixedDist : distLen;
@@ -499,8 +518,16 @@ void RowDeflater::endBlock(bool final)
         for (int b = 0; b < 256; ++b)
             literal[b] = uint32_t(litCode[b]) | uint32_t(lit[b]) << 16;
         const uint32_t* tokens = m_tokens.get();
-        for (size_t k = 0; k < m_tokenCount; ++k) {
-            const uint32_t t = tokens[k];
+        const size_t n = m_tokenCount;
+        for (size_t k = 0; k < n;) {
+            if (k + 4 <= n && !((tokens[k] | tokens[k + 1] | tokens[k + 2] | tokens[k + 3]) & kRepeat)) {
+                for (size_t j = k; j < k + 4; ++j)
+                    w.put(literal[tokens[j]] & 0xFFFF, int(literal[tokens[j]] >> 16));
+                w.flush();
+                k += 4;
+                continue;
+            }
+            const uint32_t t = tokens[k++];
             if (!(t & kRepeat)) {
                 w.put(literal[t] & 0xFFFF, int(literal[t] >> 16));
             } else {
@@ -517,8 +544,8 @@ void RowDeflater::endBlock(bool final)
 
     m_tokenCount = 0;
     std::memset(m_litFreq, 0, sizeof m_litFreq);
+    std::memset(m_litFreq2, 0, sizeof m_litFreq2);
     std::memset(m_distFreq, 0, sizeof m_distFreq);
-    m_blockStart = m_pos;
 }
 
 } // namespace zc

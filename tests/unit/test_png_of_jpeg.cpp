@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
+#include <QRandomGenerator>
 
 #include <functional>
 
@@ -24,6 +25,35 @@ QImage busy(int w, int h)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             image.setPixel(x, y, qRgb((x * 7 + y) & 0xff, (y * 13) & 0xff, ((x ^ y) * 5) & 0xff));
+    return image;
+}
+
+QImage flat(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(qRgb(40, 90, 200));
+    return image;
+}
+
+QImage noise(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QRandomGenerator rng(3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, rng.generate() | 0xff000000u);
+    return image;
+}
+
+// A desktop-like picture: flat panels, text-like specks, a gradient.
+QImage desktop(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool speck = (x / 3 + y / 5) % 7 == 0 && y % 40 > 20;
+            image.setPixel(x, y, speck ? qRgb(20, 20, 20) : x < w / 4 ? qRgb(240, 240, 240) : qRgb(x & 0xff, 128, y & 0xff));
+        }
     return image;
 }
 
@@ -64,6 +94,16 @@ TEST(PngOfJpeg, HoldsExactlyThePixelsOfTheJpeg)
         {"subsampled colour", [] { return qtJpeg(busy(301, 203), false); }},
         {"progressive", [] { return qtJpeg(busy(301, 203), true); }},
         {"grey", [] { return qtJpeg(busy(120, 90).convertToFormat(QImage::Format_Grayscale8), false); }},
+        {"one pixel wide", [] { return encodeJpeg(busy(1, 300), 100, 3); }},
+        {"odd widths", [] { return encodeJpeg(noise(7, 41), 100, 2); }},
+        {"odd widths, one piece", [] { return encodeJpegSerial(desktop(997, 33), 90, 0); }},
+        {"a single row", [] { return encodeJpeg(busy(2001, 1), 100); }},
+        {"a single row, one piece", [] { return encodeJpegSerial(noise(513, 1), 100, 0); }},
+        {"flat colour", [] { return encodeJpeg(flat(1920, 200), 100, 6); }},
+        {"noise", [] { return encodeJpeg(noise(1280, 300), 100, 5); }},
+        {"a desktop", [] { return encodeJpeg(desktop(1366, 300), 90, 7); }},
+        {"8K wide", [] { return encodeJpeg(desktop(7680, 48), 100, 3); }},
+        {"wider than the deflate window reaches", [] { return encodeJpeg(desktop(11001, 24), 100, 2); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

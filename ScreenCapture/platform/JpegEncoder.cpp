@@ -236,7 +236,7 @@ QByteArray encodeJpeg(const QImage& source, int quality, int strips, QString* er
     if (strips <= 0) {
         // A strip of fewer than an eighth of a megapixel isn't worth a thread.
         const long pixels = long(image.width()) * image.height();
-        strips = int(std::clamp<long>(pixels / (1 << 17), 1, std::max(1u, std::thread::hardware_concurrency())));
+        strips = int(std::clamp<long>(pixels / (1 << 15), 1, 4 * std::max(1u, std::thread::hardware_concurrency())));
     }
     strips = std::clamp(strips, 1, mcuRows);
     if (strips == 1)

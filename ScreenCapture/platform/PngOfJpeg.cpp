@@ -9,6 +9,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <system_error>
 #include <csetjmp>
 #include <functional>
 #include <memory>
@@ -330,8 +333,6 @@ private:
     uLong m_crc = 0;
 };
 
-using Parts = std::vector<std::unique_ptr<StripEncoder>>;
-
 void put32(unsigned char* out, quint32 v)
 {
     out[0] = static_cast<unsigned char>(v >> 24);
@@ -351,34 +352,16 @@ size_t chunk(unsigned char* out, const char* type, const unsigned char* data, si
     return size + 12;
 }
 
-// The PNG of the strips' parts: RGB, 8 bits, the JFIF density as pixels
-// per metre. The parts are copied into it side by side.
-QByteArray assemble(const Layout& l, const Parts& parts)
+// What comes before the strips' IDATs: the signature, IHDR (RGB, 8 bits),
+// pHYs (the JFIF density as pixels per metre) and the zlib header in an
+// IDAT of its own.
+std::vector<unsigned char> pngHead(const Layout& l)
 {
     // Dots per inch (1) or per centimetre (2) as whole dots per metre.
     const double perMetre = l.densityUnit == 1 ? 100 / 2.54 : l.densityUnit == 2 ? 100 : 0;
     const bool density = perMetre > 0 && l.xDensity > 0 && l.yDensity > 0;
-    // The signature, IHDR, pHYs and the zlib header's IDAT; then the parts'
-    // IDATs, the last with the trailer; then IEND.
-    const size_t head = 8 + 25 + (density ? 21 : 0) + 14;
-    uLong adler = 1;
-    std::vector<size_t> at;
-    size_t total = head;
-    for (const auto& p : parts) {
-        if (!p)
-            return QByteArray();
-        adler = adler32_combine(adler, p->adler(), z_off_t(p->filteredSize()));
-        at.push_back(total);
-        total += p->size() + 12;
-    }
-    total += 4 + 12;
-    QByteArray png;
-    try {
-        png = QByteArray(qsizetype(total), Qt::Uninitialized);
-    } catch (const std::bad_alloc&) {
-        return QByteArray();
-    }
-    auto* out = reinterpret_cast<unsigned char*>(png.data());
+    std::vector<unsigned char> head(8 + 25 + (density ? 21 : 0) + 14);
+    unsigned char* out = head.data();
     std::memcpy(out, "\x89PNG\r\n\x1a\n", 8);
     size_t n = 8;
     unsigned char ihdr[13] = {};
@@ -394,25 +377,10 @@ QByteArray assemble(const Layout& l, const Parts& parts)
         phys[8] = 1; // metres
         n += chunk(out + n, "pHYs", phys, sizeof phys);
     }
-    // The zlib header (deflate, 32K window, fastest level) in a chunk of its
-    // own; the Adler-32 of all the filtered rows ends the last part's chunk.
+    // Deflate, 32K window, fastest level.
     static const unsigned char zlibHeader[2] = {0x78, 0x01};
     chunk(out + n, "IDAT", zlibHeader, 2);
-    unsigned char trailer[4];
-    put32(trailer, quint32(adler));
-    const int count = int(parts.size());
-    runPieces(count, [&](int s) {
-        const StripEncoder& p = *parts[size_t(s)];
-        const size_t tail = s + 1 == count ? 4 : 0;
-        unsigned char* c = out + at[size_t(s)];
-        put32(c, quint32(p.size() + tail));
-        std::memcpy(c + 4, kIdat, 4);
-        std::memcpy(c + 8, p.data(), p.size());
-        std::memcpy(c + 8 + p.size(), trailer, tail);
-        put32(c + 8 + p.size() + tail, quint32(crc32(p.crc(), trailer, uInt(tail))));
-    });
-    chunk(out + total - 12, "IEND", nullptr, 0);
-    return png;
+    return head;
 }
 
 // Strips for an image decoded in one piece: an eighth of a megapixel at
@@ -425,87 +393,297 @@ int stripsFor(int width, int height)
 
 } // namespace
 
-QByteArray pngOfJpeg(const QByteArray& jpeg)
+struct PngMaking::Impl {
+    QByteArray jpeg;
+    std::function<void()> progressed;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+
+    Layout layout;
+    std::vector<unsigned char> head;
+    std::vector<std::unique_ptr<StripEncoder>> parts;
+    // Each part's chunk: its length and type before the data; the zlib
+    // trailer (the last part only) and the CRC after it.
+    struct Frame {
+        unsigned char before[8];
+        unsigned char after[8];
+        size_t afterSize;
+    };
+    std::vector<Frame> frames;
+    static constexpr unsigned char kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+
+    // The readable bytes: pieces of memory that never change once here, in
+    // the PNG's order, each with its offset.
+    struct Segment {
+        const unsigned char* data;
+        size_t size, at;
+    };
+    mutable std::mutex mutex;
+    std::vector<Segment> segments;
+    size_t readySize = 0;
+    std::vector<char> done; // of each part
+    int published = 0;      // parts readable
+    uLong adler = 1;        // of the parts readable
+    State state = State::Making;
+
+    void make();
+    bool makeStrips();
+    bool makeInOnePiece();
+    void partDone(int s, std::unique_ptr<StripEncoder> part);
+    void fail();
+    void add(const unsigned char* data, size_t size)
+    {
+        segments.push_back(Segment{data, size, readySize});
+        readySize += size;
+    }
+    // Tells the one who waits; never under the lock, so that they may read.
+    void tell()
+    {
+        if (progressed)
+            progressed();
+    }
+};
+
+void PngMaking::Impl::make()
 {
     const auto* d = reinterpret_cast<const unsigned char*>(jpeg.constData());
     const size_t n = size_t(jpeg.size());
-    Layout l;
-    if (!readLayout(d, n, l))
-        return QByteArray();
-    if (l.stripRows > 0 && !findStrips(d, n, l))
-        l.stripRows = 0;
-    const size_t stride = size_t(l.width) * 3;
-
-    if (l.stripRows > 0) {
-        // Each restart interval: decoded alone from the header with its own
-        // height, its rows filtered and deflated as they come, all side by
-        // side. Only a strip's last two rows of pixels are kept.
-        const int strips = int(l.strips.size());
-        Parts parts(static_cast<size_t>(strips));
-        runPieces(strips, [&](int s) {
-            const int first = s * l.stripRows;
-            const int rows = std::min(l.stripRows, l.height - first);
-            std::vector<unsigned char> header(d, d + l.sosEnd);
-            header[l.heightOffset] = static_cast<unsigned char>(rows >> 8);
-            header[l.heightOffset + 1] = static_cast<unsigned char>(rows & 0xFF);
-            // One interval alone has no restart: libjpeg's faster Huffman
-            // decoding is taken only where no restart interval is set.
-            header[l.restartOffset] = header[l.restartOffset + 1] = 0;
-            Pieces src;
-            src.part[0] = header.data();
-            src.size[0] = header.size();
-            src.part[1] = d + l.strips[size_t(s)].first;
-            src.size[1] = l.strips[size_t(s)].second - l.strips[size_t(s)].first;
-            static const unsigned char eoi[2] = {0xFF, 0xD9};
-            src.part[2] = eoi;
-            src.size[2] = 2;
-            std::unique_ptr<unsigned char[]> twoRows;
-            std::unique_ptr<StripEncoder> encoder;
-            try {
-                twoRows.reset(new unsigned char[2 * stride]);
-                encoder = std::make_unique<StripEncoder>(l.width, rows);
-            } catch (const std::bad_alloc&) {
-                return;
-            }
-            const auto row = [&](int y) { return twoRows.get() + size_t(y & 1) * stride; };
-            const bool decoded = decodeRows(src, l.width, rows, row, [&](int y) {
-                encoder->addRow(row(y), y > 0 ? row(y - 1) : nullptr);
-            });
-            if (decoded && encoder->finish(s + 1 == strips))
-                parts[size_t(s)] = std::move(encoder);
-        });
-        return assemble(l, parts);
+    if (!readLayout(d, n, layout)) {
+        fail();
+        return;
     }
+    if (layout.stripRows > 0 && !findStrips(d, n, layout))
+        layout.stripRows = 0;
+    head = pngHead(layout);
+    const bool made = layout.stripRows > 0 ? makeStrips() : makeInOnePiece();
+    if (!made)
+        fail();
+}
 
-    // One piece: the whole JPEG decoded, then encoded in strips.
+void PngMaking::Impl::fail()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (state != State::Making)
+            return;
+        state = State::Failed;
+    }
+    tell();
+}
+
+// Part s done (nullptr: it failed): every part done in a row from the first
+// not yet readable becomes readable, with IEND after the last.
+void PngMaking::Impl::partDone(int s, std::unique_ptr<StripEncoder> part)
+{
+    if (!part) {
+        fail();
+        return;
+    }
+    const int count = int(parts.size());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (state != State::Making)
+            return;
+        parts[size_t(s)] = std::move(part);
+        done[size_t(s)] = 1;
+        if (s != published)
+            return;
+        if (published == 0)
+            add(head.data(), head.size());
+        for (; published < count && done[size_t(published)]; ++published) {
+            const StripEncoder& p = *parts[size_t(published)];
+            Frame& f = frames[size_t(published)];
+            adler = adler32_combine(adler, p.adler(), z_off_t(p.filteredSize()));
+            const bool last = published + 1 == count;
+            // The Adler-32 of all the filtered rows ends the last part's chunk.
+            f.afterSize = last ? 8 : 4;
+            unsigned char* crc = f.after;
+            if (last) {
+                put32(f.after, quint32(adler));
+                crc += 4;
+            }
+            put32(crc, quint32(crc32(p.crc(), f.after, uInt(crc - f.after))));
+            put32(f.before, quint32(p.size() + (last ? 4 : 0)));
+            std::memcpy(f.before + 4, kIdat, 4);
+            add(f.before, 8);
+            add(p.data(), p.size());
+            add(f.after, f.afterSize);
+        }
+        if (published == count) {
+            add(kIend, sizeof kIend);
+            state = State::Done;
+        }
+    }
+    tell();
+}
+
+// Each restart interval: decoded alone from the header with its own height,
+// its rows filtered and deflated as they come, all side by side, in order.
+// Only a strip's last two rows of pixels are kept.
+bool PngMaking::Impl::makeStrips()
+{
+    const auto* d = reinterpret_cast<const unsigned char*>(jpeg.constData());
+    const Layout& l = layout;
+    const size_t stride = size_t(l.width) * 3;
+    const int strips = int(l.strips.size());
+    parts.resize(size_t(strips));
+    frames.resize(size_t(strips));
+    done.assign(size_t(strips), 0);
+    segments.reserve(size_t(strips) * 3 + 2);
+    runPieces(strips, [&](int s) {
+        if (stopping)
+            return partDone(s, nullptr);
+        const int first = s * l.stripRows;
+        const int rows = std::min(l.stripRows, l.height - first);
+        std::vector<unsigned char> header(d, d + l.sosEnd);
+        header[l.heightOffset] = static_cast<unsigned char>(rows >> 8);
+        header[l.heightOffset + 1] = static_cast<unsigned char>(rows & 0xFF);
+        // One interval alone has no restart: libjpeg's faster Huffman
+        // decoding is taken only where no restart interval is set.
+        header[l.restartOffset] = header[l.restartOffset + 1] = 0;
+        Pieces src;
+        src.part[0] = header.data();
+        src.size[0] = header.size();
+        src.part[1] = d + l.strips[size_t(s)].first;
+        src.size[1] = l.strips[size_t(s)].second - l.strips[size_t(s)].first;
+        static const unsigned char eoi[2] = {0xFF, 0xD9};
+        src.part[2] = eoi;
+        src.size[2] = 2;
+        std::unique_ptr<unsigned char[]> twoRows;
+        std::unique_ptr<StripEncoder> encoder;
+        try {
+            twoRows.reset(new unsigned char[2 * stride]);
+            encoder = std::make_unique<StripEncoder>(l.width, rows);
+        } catch (const std::bad_alloc&) {
+            return partDone(s, nullptr);
+        }
+        const auto row = [&](int y) { return twoRows.get() + size_t(y & 1) * stride; };
+        const bool decoded = decodeRows(src, l.width, rows, row, [&](int y) {
+            encoder->addRow(row(y), y > 0 ? row(y - 1) : nullptr);
+        });
+        if (!decoded || !encoder->finish(s + 1 == strips))
+            encoder.reset();
+        partDone(s, std::move(encoder));
+    });
+    return true;
+}
+
+// The whole JPEG decoded, then encoded in strips side by side.
+bool PngMaking::Impl::makeInOnePiece()
+{
+    const Layout& l = layout;
+    const size_t stride = size_t(l.width) * 3;
     std::unique_ptr<unsigned char[]> pixels;
     try {
         pixels.reset(new unsigned char[stride * size_t(l.height)]);
     } catch (const std::bad_alloc&) {
-        return QByteArray();
+        return false;
     }
     Pieces src;
-    src.part[0] = d;
-    src.size[0] = n;
+    src.part[0] = reinterpret_cast<const unsigned char*>(jpeg.constData());
+    src.size[0] = size_t(jpeg.size());
     src.size[1] = src.size[2] = 0;
     if (!decodeRows(src, l.width, l.height, [&](int y) { return pixels.get() + size_t(y) * stride; }, {}))
-        return QByteArray();
+        return false;
     const int strips = stripsFor(l.width, l.height);
-    Parts parts(static_cast<size_t>(strips));
+    parts.resize(size_t(strips));
+    frames.resize(size_t(strips));
+    done.assign(size_t(strips), 0);
+    segments.reserve(size_t(strips) * 3 + 2);
     runPieces(strips, [&](int s) {
+        if (stopping)
+            return partDone(s, nullptr);
         const int first = int(long(l.height) * s / strips), end = int(long(l.height) * (s + 1) / strips);
         std::unique_ptr<StripEncoder> encoder;
         try {
             encoder = std::make_unique<StripEncoder>(l.width, end - first);
         } catch (const std::bad_alloc&) {
-            return;
+            return partDone(s, nullptr);
         }
         for (int y = first; y < end; ++y)
             encoder->addRow(pixels.get() + size_t(y) * stride, y > first ? pixels.get() + size_t(y - 1) * stride : nullptr);
-        if (encoder->finish(s + 1 == strips))
-            parts[size_t(s)] = std::move(encoder);
+        if (!encoder->finish(s + 1 == strips))
+            encoder.reset();
+        partDone(s, std::move(encoder));
     });
-    return assemble(l, parts);
+    return true;
+}
+
+PngMaking::PngMaking(QByteArray jpeg, std::function<void()> progressed) : d(std::make_unique<Impl>())
+{
+    d->jpeg = std::move(jpeg);
+    d->progressed = std::move(progressed);
+    try {
+        d->thread = std::thread([impl = d.get()] { impl->make(); });
+    } catch (const std::system_error&) {
+        d->make(); // no thread to be had: made here
+    }
+}
+
+PngMaking::~PngMaking()
+{
+    d->stopping = true;
+    if (d->thread.joinable())
+        d->thread.join();
+}
+
+PngMaking::State PngMaking::state() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->state;
+}
+
+size_t PngMaking::ready() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->readySize;
+}
+
+size_t PngMaking::read(size_t offset, char* out, size_t max) const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    const auto& segments = d->segments;
+    // The segment that holds `offset`: the last one starting at or before it.
+    auto it = std::upper_bound(segments.begin(), segments.end(), offset,
+                               [](size_t o, const Impl::Segment& s) { return o < s.at; });
+    if (it == segments.begin())
+        return 0;
+    --it;
+    size_t n = 0;
+    for (; it != segments.end() && n < max; ++it) {
+        const size_t from = offset + n - it->at;
+        if (from >= it->size)
+            continue;
+        const size_t take = std::min(it->size - from, max - n);
+        std::memcpy(out + n, it->data + from, take);
+        n += take;
+    }
+    return n;
+}
+
+QByteArray PngMaking::whole()
+{
+    if (d->thread.joinable())
+        d->thread.join();
+    if (state() != State::Done)
+        return QByteArray();
+    QByteArray png;
+    try {
+        png = QByteArray(qsizetype(d->readySize), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        return QByteArray();
+    }
+    const auto& segments = d->segments;
+    runPieces(int(segments.size()), [&](int i) {
+        const Impl::Segment& s = segments[size_t(i)];
+        std::memcpy(png.data() + s.at, s.data, s.size);
+    });
+    return png;
+}
+
+QByteArray pngOfJpeg(const QByteArray& jpeg)
+{
+    return PngMaking(jpeg).whole();
 }
 
 } // namespace zc

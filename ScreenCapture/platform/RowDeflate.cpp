@@ -425,6 +425,7 @@ void RowDeflater::finish(bool last)
     } else {
         m_w.align();
     }
+    m_tokens.reset(); // only the output is kept
 }
 
 void RowDeflater::endBlock(bool final)

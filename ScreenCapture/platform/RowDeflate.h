@@ -34,7 +34,7 @@ public:
 
     // Ends the part: byte-aligned for another part to follow, or with the
     // final block when `last`. The part's bytes are then
-    // output()[0, outputSize()).
+    // output()[0, outputSize()); nothing more may be added.
     void finish(bool last);
     const unsigned char* output() const { return m_out.get(); }
     size_t outputSize() const { return size_t(m_w.at - m_out.get()); }

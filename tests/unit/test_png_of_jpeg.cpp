@@ -11,7 +11,9 @@
 #include <QImageWriter>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace zc::test {
 
@@ -116,6 +118,45 @@ TEST(PngOfJpeg, HoldsExactlyThePixelsOfTheJpeg)
         const QImage fromPng = rgb(png, "PNG"), fromJpeg = rgb(jpeg, "JPEG");
         ASSERT_EQ(fromPng.size(), fromJpeg.size());
         EXPECT_TRUE(fromPng == fromJpeg);
+    }
+}
+
+// Read from the front while it is made, as a paste sends it: the bytes
+// read, piece by piece, are the whole PNG, whatever the pieces' sizes.
+TEST(PngOfJpeg, ReadWhileMadeGivesTheWholePng)
+{
+    struct Case {
+        const char* name;
+        QByteArray jpeg;
+        size_t piece;
+    };
+    const Case cases[] = {
+        {"strips, pieces of 64 KiB", encodeJpeg(desktop(3000, 900), 100, 30), 65536},
+        {"strips, pieces of 7 bytes", encodeJpeg(noise(300, 200), 100, 10), 7},
+        {"one piece", encodeJpegSerial(desktop(1500, 700), 95, 0), 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> told{0};
+        PngMaking making(c.jpeg, [&] { ++told; });
+        QByteArray read;
+        std::vector<char> piece(c.piece);
+        // Bounded: every round either reads or finds the making's state changed.
+        for (;;) {
+            const PngMaking::State state = making.state();
+            const size_t n = making.read(size_t(read.size()), piece.data(), piece.size());
+            read.append(piece.data(), qsizetype(n));
+            if (n == 0 && state != PngMaking::State::Making)
+                break;
+            if (n == 0)
+                std::this_thread::yield();
+        }
+        ASSERT_EQ(making.state(), PngMaking::State::Done);
+        EXPECT_EQ(size_t(read.size()), making.ready());
+        EXPECT_GE(told.load(), 1);
+        const QByteArray whole = making.whole();
+        EXPECT_TRUE(read == whole);
+        EXPECT_TRUE(rgb(read, "PNG") == rgb(c.jpeg, "JPEG"));
     }
 }
 

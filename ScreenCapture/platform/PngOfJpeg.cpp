@@ -430,6 +430,16 @@ struct PngMaking::Impl {
     bool makeStrips();
     bool makeInOnePiece();
     void partDone(int s, std::unique_ptr<StripEncoder> part);
+    // Room for `strips` parts; under the lock, as a reader may look at the
+    // segments meanwhile.
+    void prepare(int strips)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        parts.resize(size_t(strips));
+        frames.resize(size_t(strips));
+        done.assign(size_t(strips), 0);
+        segments.reserve(size_t(strips) * 3 + 2);
+    }
     void fail();
     void add(const unsigned char* data, size_t size)
     {
@@ -526,10 +536,7 @@ bool PngMaking::Impl::makeStrips()
     const Layout& l = layout;
     const size_t stride = size_t(l.width) * 3;
     const int strips = int(l.strips.size());
-    parts.resize(size_t(strips));
-    frames.resize(size_t(strips));
-    done.assign(size_t(strips), 0);
-    segments.reserve(size_t(strips) * 3 + 2);
+    prepare(strips);
     runPieces(strips, [&](int s) {
         if (stopping)
             return partDone(s, nullptr);
@@ -586,10 +593,7 @@ bool PngMaking::Impl::makeInOnePiece()
     if (!decodeRows(src, l.width, l.height, [&](int y) { return pixels.get() + size_t(y) * stride; }, {}))
         return false;
     const int strips = stripsFor(l.width, l.height);
-    parts.resize(size_t(strips));
-    frames.resize(size_t(strips));
-    done.assign(size_t(strips), 0);
-    segments.reserve(size_t(strips) * 3 + 2);
+    prepare(strips);
     runPieces(strips, [&](int s) {
         if (stopping)
             return partDone(s, nullptr);

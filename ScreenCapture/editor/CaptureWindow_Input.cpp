@@ -5,6 +5,7 @@
 #include "editor/CaptureWindow.h"
 
 #include "canvas/EditorConstants.h"
+#include "canvas/ShapeKinds.h"
 #include "editor/BarsLayout.h"
 #include "editor/NSCostomSavePanel.h"
 #include "editor/TextEntry.h"
@@ -591,8 +592,9 @@ void CaptureWindow::onSetCursor(const QPointF& p, const NSEvent& /*event*/)
     if (drawing && myView->enableRedrawShape && myView->isSelectOldShape) {
         const DrawShape& shape = myView->currShape;
         const int index = myView->isInShapePoints(p, &shape);
-        const bool ends = state == kStateArrow || shape.m_eType == kShapeArrow
-            || (shape.m_isDrawLineFlag && (shape.m_eType == kShapeBrush || shape.m_eType == kShapeHighlighter));
+        const EditHandles handles = shapeKind(shape.m_eType).handles;
+        const bool ends = state == kStateArrow || handles == EditHandles::Ends
+            || (shape.m_isDrawLineFlag && handles == EditHandles::StraightEnds);
         if (index == 8) {
             setCursor(cursorMove);
             return;

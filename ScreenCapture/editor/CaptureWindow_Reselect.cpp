@@ -6,6 +6,7 @@
 #include "editor/CaptureWindow.h"
 
 #include "canvas/EditorConstants.h"
+#include "canvas/ShapeKinds.h"
 #include "editor/TextEntry.h"
 #include "editor/controls/NSColorButton.h"
 #include "editor/controls/NSMyPopUpButton.h"
@@ -56,10 +57,7 @@ void CaptureWindow::PickShapeFromListAddSelect()
 
 void CaptureWindow::InitCurrSelectShapePos()
 {
-    // A text's own rectangle is unbounded in width; its box is what the
-    // user sees and reshapes.
-    const DrawShape& shape = myView->currShape;
-    const QRectF r = shape.m_eType == kShapeText ? shape.m_textrect : shape.m_rect;
+    const QRectF r = editBox(myView->currShape);
     const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
     ptLefttop = QPointF(x, y);
     ptRighttop = QPointF(x + w, y);
@@ -112,8 +110,7 @@ void CaptureWindow::reshapeDrag(const QPointF& p)
     sysLog(QString::asprintf("y___%f, %f,%f, %f,%f", d.y(), r.x(), r.y(), r.width(), r.height()));
     sysLog(QString::asprintf("drag  %f, %f, %f, %f", startLocation.x(), startLocation.y(), p.x(), p.y()));
 
-    const bool corners = shape.m_eType == kShapeRectangle || shape.m_eType == kShapeEllipse
-        || shape.m_eType == kShapeText;
+    const bool corners = shapeKind(shape.m_eType).reshapedByCorners;
     if (index == 8) {
         myView->ResetPathOffset(float(d.x()), float(d.y()));
         shape.m_rect.translate(d);
@@ -123,13 +120,7 @@ void CaptureWindow::reshapeDrag(const QPointF& p)
         // The corners follow, for a reshaping that comes next.
         InitCurrSelectShapePos();
     } else if (corners && index >= 0 && index <= 7) {
-        const QRectF box = moveCorner(index, p);
-        if (shape.m_eType == kShapeText) {
-            shape.m_textrect = box;
-            shape.m_rect = QRectF(box.x(), box.y(), shape.m_rect.width(), box.height());
-        } else {
-            shape.m_rect = box;
-        }
+        setEditBox(shape, moveCorner(index, p));
     } else if (index == 0 || index == 1) {
         // Arrows and straight lines by their tail or their tip.
         (index == 0 ? shape.m_startPoint : shape.m_endPoint) = p;

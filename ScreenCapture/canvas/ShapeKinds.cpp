@@ -1,0 +1,261 @@
+#include "canvas/ShapeKinds.h"
+
+#include "canvas/BuildSwitches.h"
+#include "canvas/EditorConstants.h"
+#include "canvas/ShapeGeometry.h"
+#include "canvas/ShapeStroke.h"
+#include "canvas/ShapeText.h"
+#include "platform/Geometry.h"
+
+#include <QFontMetricsF>
+#include <QPen>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zc {
+
+namespace {
+
+// --- Paths from geometry -------------------------------------------------------
+
+void rectanglePath(BezierPath& path, const DrawShape& shape)
+{
+    path.removeAllPoints();
+    path.appendBezierPathWithRect(shape.m_rect);
+}
+
+void ovalPath(BezierPath& path, const DrawShape& shape)
+{
+    path.removeAllPoints();
+    path.appendBezierPathWithOvalInRect(shape.m_rect);
+}
+
+void arrowPath(BezierPath& path, const DrawShape& shape)
+{
+    path.removeAllPoints();
+    const auto polygon = arrowPolygon(shape.m_startPoint, shape.m_endPoint, shape.m_penSize);
+    if (!polygon)
+        return; // tail and tip on the same point: nothing to fill
+    path.moveToPoint((*polygon)[0]);
+    for (int i = 1; i < 6; ++i)
+        path.lineToPoint((*polygon)[i]);
+    path.lineToPoint((*polygon)[0]);
+    path.closePath();
+}
+
+void linePath(BezierPath& path, const DrawShape& shape)
+{
+    path.removeAllPoints();
+    path.moveToPoint(shape.m_startPoint);
+    path.lineToPoint(shape.m_endPoint);
+}
+
+// --- Freehand paints -----------------------------------------------------------
+
+FreehandPaint penPaint(const DrawShape& shape, const QBrush&)
+{
+    return {QBrush(shape.m_penColor), shapeLineWidth(shape.m_penSize)};
+}
+
+FreehandPaint highlighterPaint(const DrawShape& shape, const QBrush&)
+{
+    QColor half = shape.m_penColor;
+    half.setAlphaF(0.5f);
+    return {QBrush(half), highlighterLineWidth(shape.m_penSize)};
+}
+
+// The pixelated screen when there is one, else the pen colour.
+FreehandPaint mosaicPaint(const DrawShape& shape, const QBrush& mosaic)
+{
+    return {mosaic.style() != Qt::NoBrush ? mosaic : QBrush(shape.m_penColor),
+            truncInt(GetMosaicDrawSizeByPenSize(shape.m_penSize))};
+}
+
+// --- Drawing ---------------------------------------------------------------------
+
+void strokeOutline(GraphicsContext& g, DrawShape&, BezierPath& path, const QBrush&, bool) { g.stroke(path); }
+
+// Arrows are filled, never stroked.
+void fillPolygon(GraphicsContext& g, DrawShape&, BezierPath& path, const QBrush&, bool) { g.fill(path); }
+
+// One paint operation: a highlighter is no darker where it crosses itself.
+void paintFreehand(GraphicsContext& g, DrawShape& shape, BezierPath& path, const QBrush& mosaic, bool)
+{
+    const FreehandPaint paint = shapeKind(shape.m_eType).paint(shape, mosaic);
+    path.setLineWidth(paint.width);
+    paintStroke(g, path, paint.brush);
+}
+
+// The dashed outline of a straight mosaic: dashes of 5 points with gaps of
+// 5, from the start of the path.
+void strokeDashed(GraphicsContext& g, const BezierPath& path, const QColor& color)
+{
+    QPainter& painter = g.painter();
+    painter.save();
+    painter.setWorldTransform(QTransform(1, 0, 0, -1, 0, g.height()));
+    QPen pen(color, path.lineWidth(), Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    // Qt counts dashes in line widths.
+    pen.setDashPattern({5 / path.lineWidth(), 5 / path.lineWidth()});
+    pen.setDashOffset(0);
+    painter.strokePath(path.path(), pen);
+    painter.restore();
+}
+
+// The pixelated screen, anchored at the canvas origin, so that every painted
+// point shows the block of the screen beneath it. A straight mosaic (Shift)
+// fills its rectangle and shows the rectangle dashed while it is drawn.
+void paintMosaic(GraphicsContext& g, DrawShape& shape, BezierPath& path, const QBrush& mosaic, bool straight)
+{
+    if (!straight) {
+        paintFreehand(g, shape, path, mosaic, false);
+        return;
+    }
+    if (mosaic.style() != Qt::NoBrush)
+        g.setPattern(mosaic);
+    path.setLineWidth(shape.m_penSize);
+    g.fill(path);
+    BezierPath outline(1.2);
+    outline.appendBezierPathWithRect(shape.m_rect);
+    strokeDashed(g, outline, QColor::fromRgbF(0.6f, 0.6f, 0.6f, 1));
+}
+
+void drawText(GraphicsContext& g, DrawShape& shape, BezierPath&, const QBrush&, bool)
+{
+    drawTextFromTopLeft(g, shape.m_textString, shape.m_rect);
+}
+
+// --- Reach -----------------------------------------------------------------------
+
+// The path's bounds, widened by half the widest line any kind draws it with
+// and a miter of up to 5 widths.
+std::optional<QRectF> pathReach(const DrawShape& shape)
+{
+    if (!shape.m_path)
+        return std::nullopt;
+    const qreal w = std::max({qreal(shape.m_penSize), qreal(highlighterLineWidth(shape.m_penSize)),
+                              qreal(GetMosaicDrawSizeByPenSize(shape.m_penSize))});
+    const qreal m = 5 * std::abs(w);
+    return shape.m_path->bounds().adjusted(-m, -m, m, m);
+}
+
+// A filled path paints inside its bounds.
+std::optional<QRectF> filledReach(const DrawShape& shape)
+{
+    if (!shape.m_path)
+        return std::nullopt;
+    return shape.m_path->bounds();
+}
+
+std::optional<QRectF> textReach(const DrawShape& shape)
+{
+    QTextDocument document;
+    setUpTextLayout(document, shape.m_textString.font);
+    document.setPlainText(shape.m_textString.string);
+    const QSizeF size = document.size();
+    // Glyphs may reach a little past their layout.
+    const qreal m = QFontMetricsF(shape.m_textString.font).height();
+    const qreal top = shape.m_rect.y() + shape.m_rect.height();
+    return QRectF(shape.m_rect.x(), top - size.height(), size.width(), size.height()).adjusted(-m, -m, m, m);
+}
+
+// --- The table -------------------------------------------------------------------
+
+// An unknown type is outlined at commit as the stroked kinds are; only
+// re-selection reads the outline, and it never hits such a type.
+const ShapeKind kNothing = {"nothing", false, false, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            true, HitArea::None, EditHandles::None, false, false};
+
+// Indexed by the shape type; row 0 is the nothing row.
+const ShapeKind kKinds[] = {
+    kNothing,
+    // name, freehand, endPoints, buildPath, paint, straightPath, draw, reach,
+    // outlined, hit, handles, reshapedByCorners, beneathOthers
+    {"rectangle", false, false, rectanglePath, nullptr, nullptr, strokeOutline, pathReach,
+     true, HitArea::Outline, EditHandles::Corners, true, false},
+    {"ellipse", false, false, ovalPath, nullptr, nullptr, strokeOutline, pathReach,
+     true, HitArea::Outline, EditHandles::CornersInBox, true, false},
+    {"arrow", false, true, arrowPath, nullptr, nullptr, fillPolygon, filledReach,
+     false, HitArea::Path, EditHandles::Ends, false, false},
+    {"brush", true, false, nullptr, penPaint, linePath, paintFreehand, pathReach,
+     true, HitArea::Outline, EditHandles::StraightEnds, false, false},
+    {"highlighter", true, false, nullptr, highlighterPaint, linePath, paintFreehand, pathReach,
+     true, HitArea::Outline, EditHandles::StraightEnds, false, false},
+    {"mosaic", true, false, nullptr, mosaicPaint, rectanglePath, paintMosaic, pathReach,
+     false, HitArea::None, EditHandles::None, false, true},
+    {"text", false, false, nullptr, nullptr, nullptr, drawText, textReach,
+     false, HitArea::TextFrame, EditHandles::TextFrame, true, false},
+};
+static_assert(std::size(kKinds) == kShapeText + 1, "one row per shape type up to the last kind");
+
+} // namespace
+
+const ShapeKind& shapeKind(int type)
+{
+    if (type <= 0 || type >= int(std::size(kKinds)))
+        return kNothing;
+    return kKinds[type];
+}
+
+void buildCurrentPath(BezierPath& path, const DrawShape& shape)
+{
+    const ShapeKind& kind = shapeKind(shape.m_eType);
+    if (switches::enableShiftEx && shape.m_isDrawLineFlag && kind.freehand) {
+        kind.straightPath(path, shape);
+        return;
+    }
+    if (kind.buildPath)
+        kind.buildPath(path, shape);
+}
+
+void drawShape(GraphicsContext& g, DrawShape& shape, bool isCurrent, const QBrush& mosaic)
+{
+    if (!shape.m_path)
+        shape.m_path = std::make_shared<BezierPath>();
+    BezierPath& path = *shape.m_path;
+    g.setColor(shape.m_penColor);
+    if (isCurrent)
+        buildCurrentPath(path, shape);
+    path.setLineWidth(shapeLineWidth(shape.m_penSize));
+    // A straight line in place of the freehand stroke while Shift was held.
+    const bool straight = switches::enableShiftEx && isCurrent && shape.m_isDrawLineFlag;
+    if (const auto draw = shapeKind(shape.m_eType).draw)
+        draw(g, shape, path, mosaic, straight);
+}
+
+int editHandleCount(const ShapeKind& kind)
+{
+    switch (kind.handles) {
+    case EditHandles::Corners:
+    case EditHandles::CornersInBox:
+        return 8;
+    case EditHandles::Ends:
+        return 2;
+    case EditHandles::StraightEnds:
+        return switches::enableShiftEx ? 2 : 0;
+    case EditHandles::None:
+    case EditHandles::TextFrame:
+        break;
+    }
+    return 0;
+}
+
+QRectF editBox(const DrawShape& shape)
+{
+    // A text's own rectangle is unbounded in width; its frame is what the
+    // user sees and reshapes.
+    return shapeKind(shape.m_eType).handles == EditHandles::TextFrame ? shape.m_textrect : shape.m_rect;
+}
+
+void setEditBox(DrawShape& shape, const QRectF& box)
+{
+    if (shapeKind(shape.m_eType).handles == EditHandles::TextFrame) {
+        shape.m_textrect = box;
+        shape.m_rect = QRectF(box.x(), box.y(), shape.m_rect.width(), box.height());
+    } else {
+        shape.m_rect = box;
+    }
+}
+
+} // namespace zc

@@ -115,6 +115,10 @@ public:
     virtual void onResignActive(std::function<void()> handler) = 0;
     // Calls back when the left mouse button goes down over another client.
     virtual void onGlobalLeftMouseDown(std::function<void()> handler) = 0;
+    // While on, the focus is watched only while a window of the application
+    // is shown: a process that serves many captures has nothing to lose
+    // between them. Off (the default), it is watched from the first handler.
+    virtual void watchOnlyWhileShown(bool on) { (void)on; }
 };
 
 class SystemInfo {

@@ -2,6 +2,11 @@
 
 #include "platform/X11Connection.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -42,20 +47,56 @@ X11AppFocus::X11AppFocus()
 void X11AppFocus::onResignActive(std::function<void()> handler)
 {
     m_resign = std::move(handler);
-    start();
+    update();
 }
 
 void X11AppFocus::onGlobalLeftMouseDown(std::function<void()> handler)
 {
     m_mouseDown = std::move(handler);
-    start();
+    update();
 }
 
-void X11AppFocus::start()
+void X11AppFocus::watchOnlyWhileShown(bool on)
+{
+    if (on == m_onlyWhileShown)
+        return;
+    m_onlyWhileShown = on;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+    update();
+}
+
+bool X11AppFocus::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    // Qt sends these once the window's visibility has changed. The focus
+    // the capture window takes from here on is measured from what it was
+    // before it showed.
+    if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->isWindow())
+        update();
+    return false;
+}
+
+static bool anyWindowShown()
+{
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); });
+}
+
+void X11AppFocus::update()
 {
     xcb_connection_t* c = qtConnection();
-    if (!c || m_timer.isActive())
+    const bool wanted = c && (m_resign || m_mouseDown) && (!m_onlyWhileShown || anyWindowShown());
+    if (wanted == m_timer.isActive())
         return;
+    if (!wanted) {
+        m_timer.stop();
+        return;
+    }
+    // A change of focus counts from now on.
     m_lastFocus = inputFocus(c);
     m_timer.start();
 }

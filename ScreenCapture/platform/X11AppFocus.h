@@ -16,9 +16,15 @@ public:
     X11AppFocus();
     void onResignActive(std::function<void()> handler) override;
     void onGlobalLeftMouseDown(std::function<void()> handler) override;
+    void watchOnlyWhileShown(bool on) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void start();
+    // Polls while a handler is set and, when watching only while shown, a
+    // window of ours is.
+    void update();
     void poll();
 
     QTimer m_timer;
@@ -26,6 +32,7 @@ private:
     std::function<void()> m_mouseDown;
     xcb_window_t m_lastFocus = XCB_NONE;
     bool m_buttonDown = false;
+    bool m_onlyWhileShown = false;
 };
 
 } // namespace zc

@@ -167,9 +167,14 @@ void AppDelegate::startRun()
     g_dicCaptureResult = QJsonObject();
 }
 
+bool AppDelegate::isIgnored(const Request& request)
+{
+    return requestInt(request, QStringLiteral("CmdType")) == -1;
+}
+
 void AppDelegate::runInMain(const Request& request)
 {
-    if (requestInt(request, QStringLiteral("CmdType")) == -1)
+    if (isIgnored(request))
         return;
     applyAlertTexts(request);
     const int autoCaptureFlag = requestInt(request, QStringLiteral("AutoCaptureFlag"));

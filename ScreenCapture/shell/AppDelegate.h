@@ -48,8 +48,10 @@ public:
     static constexpr qint64 kMaxParameterFileSize = 16 * 1024 * 1024;
     static std::optional<QByteArray> readParameterFile(const QString& path);
 
-    // Hands one request to the editor. Main thread only.
+    // Hands one request to the editor, unless it is ignored. Main thread only.
     void runInMain(const Request& request);
+    // A request whose CmdType is -1 starts nothing.
+    static bool isIgnored(const Request& request);
 
     void onKillFocusEvent();
 

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <utility>
+
 namespace zc {
 
 std::recursive_mutex g_syncLock;
@@ -20,8 +22,9 @@ QString s_https_port = QStringLiteral("30102");
 
 namespace {
 
-QJsonObject s_pendingResult;
-QByteArray s_pendingContent;
+// Oldest first. Captures end one at a time on the main thread, and each
+// listener takes its results on its next pass, so few ever wait here.
+std::vector<server::PendingResult> s_pending;
 std::atomic<CommandServer*> s_running{nullptr};
 
 } // namespace
@@ -30,9 +33,11 @@ void CommandServerResultSink::resultReady(int code, const QJsonObject& result, c
 {
     {
         std::lock_guard<std::recursive_mutex> lock(g_syncLock);
+        // With no server there is nobody to send to: only the newest is kept.
+        if (!CommandServer::running())
+            s_pending.clear();
         // A copy: the editor empties its dictionary at the next capture.
-        s_pendingResult = result;
-        s_pendingContent = content;
+        s_pending.push_back({std::exchange(g_pWaitingConn, server::ConnectionRef{}), code, result, content});
         g_nResultType = code;
     }
     if (CommandServer* server = CommandServer::running())
@@ -48,13 +53,29 @@ CommandServerResultSink& commandServerResultSink()
 QJsonObject server::pendingServerResult()
 {
     std::lock_guard<std::recursive_mutex> lock(g_syncLock);
-    return s_pendingResult;
+    return s_pending.empty() ? QJsonObject() : s_pending.back().result;
 }
 
 QByteArray server::pendingServerContent()
 {
     std::lock_guard<std::recursive_mutex> lock(g_syncLock);
-    return s_pendingContent;
+    return s_pending.empty() ? QByteArray() : s_pending.back().content;
+}
+
+std::vector<server::PendingResult> server::takePendingResults(int listener)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_syncLock);
+    std::vector<PendingResult> mine;
+    std::erase_if(s_pending, [&](PendingResult& p) {
+        if (p.requester.isSet() && p.requester.listener != listener)
+            return false;
+        if (p.requester.isSet())
+            mine.push_back(std::move(p));
+        return true;
+    });
+    if (s_pending.empty())
+        g_nResultType = 0;
+    return mine;
 }
 
 CommandServer::CommandServer(Config config) : m_config(std::move(config))
@@ -114,6 +135,8 @@ void CommandServer::stop()
     m_listeners.clear();
     std::lock_guard<std::recursive_mutex> lock(g_syncLock);
     g_pWaitingConn = server::ConnectionRef{};
+    s_pending.clear();
+    g_nResultType = 0;
 }
 
 unsigned short CommandServer::boundPort(int listener) const
@@ -128,15 +151,26 @@ void CommandServer::wakeAll()
             l->wake();
 }
 
-void CommandServer::handOver(const std::optional<Request>& request)
+void CommandServer::handOver(const std::optional<Request>& request, server::ConnectionRef requester)
 {
+    // The capture that starts is the requester's from its first moment: an
+    // automatic one ends inside the hand-over. An ignored request starts
+    // none and leaves the capture under way to whoever asked for it.
+    auto takeOver = [&] {
+        if (AppDelegate::isIgnored(request.value_or(Request())))
+            return;
+        std::lock_guard<std::recursive_mutex> lock(g_syncLock);
+        g_pWaitingConn = requester;
+    };
     if (m_config.handOver) {
+        takeOver();
         m_config.handOver(request);
         return;
     }
     performOnMainThreadAndWait([&] {
         if (m_stopping || !g_appDelegate)
             return;
+        takeOver();
         g_appDelegate->runInMain(request.value_or(Request()));
     });
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The command server: two listener threads, each with its own io_context,
 // take capture requests over WebSocket and hand them to the main thread;
-// results go back to the connection that asked. The values below are
-// shared with the main thread under g_syncLock.
+// a capture's result goes back to the connection whose request started it,
+// or nowhere. The values below are shared with the main thread under
+// g_syncLock.
 #include "editor/RequestValues.h"
 #include "editor/ServerResultSink.h"
 #include "shell/server/Protocol.h"
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,13 +26,15 @@
 namespace zc {
 
 extern std::recursive_mutex g_syncLock;
-// 0: no result pending; 1, 2, 3: a finished capture's code waiting to be sent.
+// 0: no result pending; 1, 2, 3: the code of the newest finished capture
+// whose result waits to be sent.
 extern int g_nResultType;
 // The outgoing reply of the current pass of a server loop.
 extern server::Message g_strSendMsg;
 
-// Leaves the result for the listener that owns the waiting connection,
-// under g_syncLock, and wakes the listeners.
+// Leaves the result for the listener that owns the connection whose request
+// started the capture (none: nobody gets it), under g_syncLock, and wakes
+// the listeners.
 class CommandServerResultSink : public ServerResultSink {
 public:
     void resultReady(int code, const QJsonObject& result, const QByteArray& content) override;
@@ -41,14 +45,9 @@ namespace server {
 
 class Listener;
 
-// The server-mode result the last capture left, kept for the listener that
-// sends it. Read under g_syncLock.
-QJsonObject pendingServerResult();
-// Its picture's base64 text, the reply's "Content".
-QByteArray pendingServerContent();
-
 // A connection named across threads: the listener that owns it and its
-// number there. Only the owning thread turns it back into the connection.
+// number there (numbers are never reused). Only the owning thread turns it
+// back into the connection.
 struct ConnectionRef {
     int listener = -1;
     std::uint64_t id = 0;
@@ -56,9 +55,30 @@ struct ConnectionRef {
     bool operator==(const ConnectionRef&) const = default;
 };
 
+// A finished capture's result on its way to the connection that asked for
+// it (none: to nobody).
+struct PendingResult {
+    ConnectionRef requester;
+    int code = 0;
+    QJsonObject result;
+    QByteArray content; // the picture's base64 text, the reply's "Content"
+};
+
+// The newest pending result's dictionary and picture; empty when none
+// waits. Read under g_syncLock.
+QJsonObject pendingServerResult();
+QByteArray pendingServerContent();
+
+// The listener thread `listener` takes the results that wait for its
+// connections, and drops those that wait for nobody. Under g_syncLock.
+std::vector<PendingResult> takePendingResults(int listener);
+
 } // namespace server
 
-// The connection that sent the last request and waits for its result.
+// The connection whose request started the capture under way, waiting for
+// its result; none when no capture is under way, when its requester has
+// closed, or once the result has been handed in. A request that starts a
+// capture takes it over: an earlier requester then gets nothing.
 extern server::ConnectionRef g_pWaitingConn;
 
 // The listening port texts of the two listeners.
@@ -75,7 +95,21 @@ public:
         std::function<void(const std::optional<Request>&)> handOver;
         // Bounds of one connection and of the process.
         std::size_t maxMessageBytes = 1 << 20;
+        // Open WebSocket connections. Handshakes under way count apart, per
+        // listener: past `maxHandshakes` of them, a new connection takes the
+        // place of the oldest once that one has had `handshakeGrace` (a
+        // client that sends its upgrade at once is through long before), and
+        // regardless past `maxConnections` of them.
         int maxConnections = 256;
+        int maxHandshakes = 64;
+        std::chrono::milliseconds handshakeGrace{1000};
+        // Reply bytes queued for one connection and for all together (a
+        // few whole-screen pictures); a connection over either is closed.
+        // One reply alone always goes out, however large.
+        std::size_t maxQueuedBytes = 32u << 20;
+        std::size_t maxTotalQueuedBytes = 96u << 20;
+        // The upgrade request, a few hundred bytes, is in within this long.
+        std::chrono::milliseconds requestTimeout{3000};
         std::chrono::milliseconds handshakeTimeout{10000};
         std::chrono::milliseconds idleTimeout{60000};
         // The second listener starts this long after the first.
@@ -101,14 +135,17 @@ public:
     // Wakes every listener for a pass now (any thread).
     void wakeAll();
 
-    // A listener thread's hand-over of one request; returns once the
-    // capture has started (or the request was ignored).
-    void handOver(const std::optional<Request>& request);
+    // A listener thread's hand-over of one request from `requester`;
+    // returns once the capture has started (or the request was ignored).
+    // The capture it starts is the requester's.
+    void handOver(const std::optional<Request>& request, server::ConnectionRef requester);
 
     static CommandServer* running();
 
     const Config& config() const { return m_config; }
     std::atomic<int> openConnections{0};
+    // The bytes of every connection's queued frames.
+    std::atomic<std::size_t> queuedBytes{0};
 
 private:
     Config m_config;

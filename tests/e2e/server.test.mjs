@@ -13,7 +13,7 @@ import {
 import { decodeImage, pixel, isNear } from './pixels.mjs';
 import {
   startServer, stopServer, connect, greetedAndEchoed, requestFrame, python, run, processUse, listening,
-  GREETING, ECHO_REPLY,
+  captureWindow, captureShown, captureHidden, GREETING, ECHO_REPLY,
 } from './serverlib.mjs';
 
 const SCREEN = { width: 1920, height: 1080 };
@@ -22,22 +22,6 @@ const AUTO_WHOLE = { CmdType: 0, AutoCaptureFlag: 2 };
 const INTERACTIVE = { CmdType: 0, AutoCaptureFlag: 0 };
 
 const sends = (s) => s.stdout.split('\n').filter((l) => l === 'send').length;
-
-function captureWindow(x, s) {
-  try { return xdotool(x, 'search', '--onlyvisible', '--pid', s.proc.pid).split('\n')[0]; } catch { return ''; }
-}
-
-// An interactive capture of the server, shown and focused.
-async function captureShown(x, s) {
-  await waitFor(() => {
-    const id = captureWindow(x, s);
-    try { return id !== '' && xdotool(x, 'getwindowfocus') === id; } catch { return false; }
-  }, 10000, 'the capture window, shown and focused');
-}
-
-async function captureHidden(x, s) {
-  await waitFor(() => captureWindow(x, s) === '', 10000, 'the capture window to go');
-}
 
 function reply(frame) {
   assert.equal(frame[0], '1');
@@ -193,6 +177,7 @@ test('command server', async (t) => {
         'reserved bits': 1002, 'reserved data opcode': 1002, 'reserved control opcode': 1002,
         'fragmented ping': 1002, '126-byte ping': 1002, 'continuation without a start': 1002,
         'invalid UTF-8 text': 1007, 'bad close code': 1002, 'unmasked client frame': 1002,
+        'close reason not UTF-8': 1007, 'close reason in UTF-8': 1000,
       });
       const c = await connect(p1);
       assert.ok(await greetedAndEchoed(c));

@@ -17,6 +17,8 @@ CASES = {
     'continuation without a start': dict(opcode=0, payload=b'hello'),
     'invalid UTF-8 text': dict(opcode=1, payload=b'\xce\xba\xe1\xbd\xb9\xcf\x83\xce\xbc\xce\xb5\xed\xa0\x80'),
     'bad close code': dict(opcode=8, payload=struct.pack('!H', 1004)),
+    'close reason not UTF-8': dict(opcode=8, payload=struct.pack('!H', 1000) + b'\xce\xba\xe1\xbd\xb9\xed\xa0\x80'),
+    'close reason in UTF-8': dict(opcode=8, payload=struct.pack('!H', 1000) + '\u03ba\u1f79\u03c3\u03bc\u03b5'.encode()),
     'unmasked client frame': dict(opcode=1, payload=b'hello', unmasked=True),
 }
 

@@ -5,6 +5,7 @@
 
 #include "editor/ServerResultSink.h"
 #include "shell/CommandServer.h"
+#include "shell/server/CloseCodeStream.h"
 #include "shell/server/HandshakePolicy.h"
 #include "shell/server/Protocol.h"
 #include "shell/server/ServerOptions.h"
@@ -55,6 +56,13 @@ TEST(ServerOptionsTest, Table)
         {{"--server", "--ports", "4000"}, ServerOptions::Invalid, d1, d2, lo, {}},
         {{"--server", "--ports", "4000,70000"}, ServerOptions::Invalid, "4000", d2, lo, {}},
         {{"--server", "--ports", "-1,2"}, ServerOptions::Invalid, d1, d2, lo, {}},
+        {{"--server", "--ports", "0,0"}, ServerOptions::Server, "0", "0", lo, {}},
+        {{"--server", "--ports", " 4000,4001"}, ServerOptions::Invalid, d1, d2, lo, {}},
+        {{"--server", "--ports", "4000, 4001"}, ServerOptions::Invalid, d1, d2, lo, {}},
+        {{"--server", "--ports", "4000\t,4001"}, ServerOptions::Invalid, d1, d2, lo, {}},
+        {{"--server", "--ports", "4000,4001 "}, ServerOptions::Invalid, d1, d2, lo, {}},
+        {{"--server", "--ports", "+4000,4001"}, ServerOptions::Invalid, d1, d2, lo, {}},
+        {{"--server", "--ports", "4000,065536"}, ServerOptions::Invalid, d1, d2, lo, {}},
         {{"--server", "--listen", "localhost"}, ServerOptions::Invalid, d1, d2, lo, {}},
         {{"--server", "--listen"}, ServerOptions::Invalid, d1, d2, lo, {}},
         {{"--server", "--allow-origin", ""}, ServerOptions::Invalid, d1, d2, lo, {}},
@@ -76,6 +84,33 @@ TEST(ServerOptionsTest, Table)
     }
 }
 
+TEST(ServerOptionsTest, WarnsOfOptionsThatLetOthersCapture)
+{
+    struct Case {
+        QStringList args;
+        QStringList warnedOf; // the option value each warning names, in order
+    };
+    const QList<Case> cases = {
+        {{"--server"}, {}},
+        {{"--server", "--listen", "::1", "--allow-origin", "https://app.example"}, {}},
+        {{"--server", "--listen", "0.0.0.0"}, {"0.0.0.0"}},
+        {{"--server", "--allow-origin", "null"}, {"null"}},
+        {{"--server", "--allow-origin", "file://", "--allow-origin", "https://a.example", "--allow-origin", "FILE:///x"},
+         {"file://", "FILE:///x"}},
+        {{"--server", "--listen", "192.0.2.1", "--allow-origin", "null"}, {"192.0.2.1", "null"}},
+        {{"--server", "--allow-origin", "https://null.example"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const QStringList warnings = server::optionWarnings(server::parseServerOptions(c.args));
+        ASSERT_EQ(warnings.size(), c.warnedOf.size());
+        for (qsizetype i = 0; i < warnings.size(); ++i) {
+            EXPECT_TRUE(warnings[i].startsWith(QStringLiteral("warning: "))) << warnings[i].toStdString();
+            EXPECT_TRUE(warnings[i].contains(QStringLiteral(" ") + c.warnedOf[i])) << warnings[i].toStdString();
+        }
+    }
+}
+
 TEST(HandshakePolicyTest, LoopbackHosts)
 {
     const std::pair<const char*, bool> cases[] = {
@@ -93,15 +128,32 @@ TEST(HandshakePolicyTest, LoopbackHosts)
     server::HandshakePolicy policy;
     policy.allowedOrigins = {"https://app.example"};
     using V = server::HandshakePolicy::Verdict;
-    EXPECT_EQ(policy.check(false, "", true, "127.0.0.1:1"), V::Accept);        // a native client
-    EXPECT_EQ(policy.check(false, "", false, ""), V::Accept);
-    EXPECT_EQ(policy.check(true, "https://app.example", true, "localhost"), V::Accept);
-    EXPECT_EQ(policy.check(true, "https://evil.example", true, "localhost"), V::RefuseOrigin);
-    EXPECT_EQ(policy.check(true, "null", true, "localhost"), V::RefuseOrigin); // a sandboxed page
-    EXPECT_EQ(policy.check(true, "https://app.example.evil", true, "localhost"), V::RefuseOrigin);
-    EXPECT_EQ(policy.check(false, "", true, "rebound.evil.example:30101"), V::RefuseHost);
+    using Headers = std::vector<std::string_view>;
+    const struct {
+        Headers origins, hosts;
+        V verdict;
+    } verdicts[] = {
+        {{}, {"127.0.0.1:1"}, V::Accept}, // a native client
+        {{}, {}, V::Accept},
+        {{"https://app.example"}, {"localhost"}, V::Accept},
+        {{"https://evil.example"}, {"localhost"}, V::RefuseOrigin},
+        {{"null"}, {"localhost"}, V::RefuseOrigin}, // a sandboxed page
+        {{"https://app.example.evil"}, {"localhost"}, V::RefuseOrigin},
+        {{}, {"rebound.evil.example:30101"}, V::RefuseHost},
+        // Twice, whichever comes first: neither counts.
+        {{}, {"127.0.0.1:1", "evil.example"}, V::RefuseHosts},
+        {{}, {"evil.example", "127.0.0.1:1"}, V::RefuseHosts},
+        {{}, {"localhost", "localhost"}, V::RefuseHosts},
+        {{"https://app.example", "https://evil.example"}, {"localhost"}, V::RefuseOrigins},
+        {{"https://app.example", "https://app.example"}, {"localhost"}, V::RefuseOrigins},
+        {{"https://app.example", "https://app.example"}, {"localhost", "evil.example"}, V::RefuseHosts},
+    };
+    for (const auto& c : verdicts)
+        EXPECT_EQ(policy.check(c.origins, c.hosts), c.verdict)
+            << c.origins.size() << " origins, " << c.hosts.size() << " hosts";
     policy.loopbackOnly = false; // listening on a public address: any Host
-    EXPECT_EQ(policy.check(false, "", true, "192.0.2.7:30101"), V::Accept);
+    EXPECT_EQ(policy.check({}, {"192.0.2.7:30101"}), V::Accept);
+    EXPECT_EQ(policy.check({}, {"192.0.2.7:30101", "192.0.2.8"}), V::RefuseHosts);
 }
 
 TEST(ServerProtocolTest, RequestFrames)
@@ -171,6 +223,61 @@ TEST(ServerProtocolTest, ResultReplyIsThePrettyPrintedDictionary)
         whole["Content"] = QString::fromLatin1(c.content);
         const std::string expected = '1' + QJsonDocument(whole).toJson(QJsonDocument::Indented).toStdString();
         EXPECT_EQ(server::resultReply(c.result, c.content).joined(), expected);
+    }
+}
+
+// A client's frame: FIN, the opcode, the length, a mask and the masked payload.
+static std::string clientFrame(unsigned opcode, const std::string& payload)
+{
+    std::string f(1, char(0x80 | opcode));
+    const unsigned char mask[4] = {0x37, 0xfa, 0x21, 0x3d};
+    if (payload.size() < 126) {
+        f += char(0x80 | payload.size());
+    } else {
+        f += char(0x80 | 126);
+        f += char(payload.size() >> 8);
+        f += char(payload.size() & 0xFF);
+    }
+    f.append(reinterpret_cast<const char*>(mask), 4);
+    for (size_t i = 0; i < payload.size(); ++i)
+        f += char(payload[i] ^ mask[i % 4]);
+    return f;
+}
+
+TEST(ClientFrameScannerTest, TellsACloseReasonThatIsNotUtf8)
+{
+    const std::string code = "\x03\xe8"; // 1000
+    // A text frame longer than 125 bytes whose payload holds what looks like
+    // a close frame: only real frame boundaries count.
+    const std::string decoy = std::string(130, 'a') + "\x88\x84" + "\xff\xff\xff\xff";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool bad;
+    } cases[] = {
+        {"a close with a UTF-8 reason", clientFrame(1, "hello") + clientFrame(8, code + "\xce\xba\xe1\xbd\xb9"), false},
+        {"a close with no reason", clientFrame(8, code), false},
+        {"an empty close", clientFrame(8, ""), false},
+        {"a close with a lone surrogate", clientFrame(1, "hi") + clientFrame(8, code + "\xce\xba\xed\xa0\x80"), true},
+        {"a close with a byte that is never UTF-8", clientFrame(8, code + "ok\xff"), true},
+        {"a close cut short in a character", clientFrame(8, code + "\xce"), true},
+        {"a long text frame with close-like bytes", clientFrame(1, decoy) + clientFrame(9, "p") + clientFrame(8, code), false},
+        {"not UTF-8 in a text frame only", clientFrame(1, "\xff") + clientFrame(8, code + "fine"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto* b = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        // In two pieces split anywhere, and a byte at a time.
+        for (size_t split = 0; split <= c.bytes.size(); ++split) {
+            server::ClientFrameScanner s;
+            s.feed(b, split);
+            s.feed(b + split, c.bytes.size() - split);
+            EXPECT_EQ(s.closeReasonNotUtf8(), c.bad) << "split at " << split;
+        }
+        server::ClientFrameScanner s;
+        for (size_t i = 0; i < c.bytes.size(); ++i)
+            s.feed(b + i, 1);
+        EXPECT_EQ(s.closeReasonNotUtf8(), c.bad);
     }
 }
 
@@ -342,6 +449,114 @@ TEST_F(ServerTest, OnlyTheLatestRequesterIsAnswered)
     waitForRequests(11);
     finishCapture(1, 8);
     EXPECT_EQ(reply(a.read()).value("Width").toInt(), 8);
+}
+
+TEST_F(ServerTest, AResultGoesOnlyToTheRequesterOfItsCapture)
+{
+    startServer();
+    Client a(port(0)), b(port(1));
+    for (Client* c : {&a, &b})
+        EXPECT_EQ(c->read(), server::kGreeting);
+    const std::string ignored = "0%7B%22CmdType%22%3A-1%7D";
+    // An ignored request, before or after, takes nothing from the capture
+    // under way.
+    for (const bool ignoredFirst : {false, true}) {
+        SCOPED_TRACE(ignoredFirst ? "ignored first" : "ignored second");
+        const size_t n = handedOver.size();
+        (ignoredFirst ? b : a).write(ignoredFirst ? ignored : kRequest);
+        waitForRequests(n + 1);
+        (ignoredFirst ? a : b).write(ignoredFirst ? kRequest : ignored);
+        waitForRequests(n + 2);
+        finishCapture(1, 11);
+        EXPECT_EQ(reply(a.read()).value("Width").toInt(), 11);
+        for (Client* c : {&a, &b}) {
+            c->write("hello");
+            EXPECT_EQ(c->read(), server::kEchoReply);
+        }
+    }
+    // A result after the requester's own has gone, or with no capture
+    // asked for, goes to nobody.
+    finishCapture(2, 12);
+    b.write(ignored);
+    waitForRequests(5);
+    finishCapture(2, 13);
+    for (Client* c : {&a, &b}) {
+        c->write("hello");
+        EXPECT_EQ(c->read(), server::kEchoReply);
+    }
+}
+
+TEST_F(ServerTest, QueuedRepliesAreBoundedInBytes)
+{
+    // Replies of 4 MiB: two may wait for one connection, three in all.
+    const QByteArray picture(4 << 20, 'A');
+    config.maxQueuedBytes = 9 << 20;
+    config.maxTotalQueuedBytes = 13 << 20;
+    startServer();
+    auto finish = [&](const QByteArray& content) {
+        serverResultSink()->resultReady(1, QJsonObject{{"Type", 1}}, content);
+    };
+    // Raw connections that upgrade and then read nothing more.
+    net::io_context io;
+    auto idle = [&] {
+        auto ws = std::make_unique<websocket::stream<tcp::socket>>(io);
+        ws->next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port(0)));
+        ws->handshake("127.0.0.1", "/");
+        return ws;
+    };
+    auto ask = [&](websocket::stream<tcp::socket>& ws, size_t n) {
+        ws.write(net::buffer(kRequest));
+        waitForRequests(n);
+        finish(picture);
+    };
+    // Ends by the server: the bytes read before the end are a few replies
+    // at most, and no close frame comes.
+    auto endedByServer = [&](websocket::stream<tcp::socket>& ws) {
+        tcp::socket& s = ws.next_layer();
+        s.non_blocking(false);
+        std::size_t got = 0;
+        beast::error_code ec;
+        char buf[65536];
+        while (!ec)
+            got += s.read_some(net::buffer(buf), ec);
+        return got;
+    };
+    auto waitUntil = [&](auto done) {
+        for (int i = 0; i < 500 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+
+    // One connection: the third reply would take it over 9 MiB.
+    auto first = idle();
+    for (size_t i = 1; i <= 3; ++i)
+        ask(*first, i);
+    EXPECT_LT(endedByServer(*first), size_t(3 * picture.size()));
+    EXPECT_TRUE(waitUntil([&] { return server->queuedBytes.load() == 0; })) << server->queuedBytes.load();
+
+    // Three connections with two and one replies waiting: the next would
+    // take the total over 13 MiB, and closes the connection it is for.
+    auto x = idle(), y = idle(), z = idle();
+    ask(*x, 4);
+    ask(*x, 5);
+    ask(*y, 6);
+    EXPECT_TRUE(waitUntil([&] { return server->queuedBytes.load() >= 3 * size_t(picture.size()); }));
+    ask(*z, 7);
+    EXPECT_LT(endedByServer(*z), size_t(picture.size()));
+    // The others are still there; once they go, nothing is held.
+    EXPECT_TRUE(waitUntil([&] { return server->openConnections.load() == 2; })) << server->openConnections.load();
+    x.reset();
+    y.reset();
+    EXPECT_TRUE(waitUntil([&] { return server->queuedBytes.load() == 0 && server->openConnections.load() == 0; }));
+
+    // A reply alone goes out whatever its size.
+    const QByteArray large(10 << 20, 'B');
+    Client reader(port(1));
+    reader.read();
+    reader.write(kRequest);
+    waitForRequests(8);
+    finish(large);
+    EXPECT_EQ(reply(reader.read()).value("Content").toString().size(), large.size());
 }
 
 TEST_F(ServerTest, BoundsAndStop)

@@ -59,12 +59,17 @@ bool isLoopbackHost(std::string_view hostHeader)
     return isLoopbackAddress(host);
 }
 
-HandshakePolicy::Verdict HandshakePolicy::check(bool hasOrigin, std::string_view origin, bool hasHost,
-                                                std::string_view host) const
+HandshakePolicy::Verdict HandshakePolicy::check(const std::vector<std::string_view>& origins,
+                                                const std::vector<std::string_view>& hosts) const
 {
-    if (hasOrigin && std::find(allowedOrigins.begin(), allowedOrigins.end(), origin) == allowedOrigins.end())
+    if (hosts.size() > 1)
+        return RefuseHosts;
+    if (origins.size() > 1)
+        return RefuseOrigins;
+    if (!origins.empty()
+        && std::find(allowedOrigins.begin(), allowedOrigins.end(), origins.front()) == allowedOrigins.end())
         return RefuseOrigin;
-    if (loopbackOnly && hasHost && !isLoopbackHost(host))
+    if (loopbackOnly && !hosts.empty() && !isLoopbackHost(hosts.front()))
         return RefuseHost;
     return Accept;
 }

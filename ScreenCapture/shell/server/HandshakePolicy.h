@@ -14,9 +14,13 @@ struct HandshakePolicy {
     // Listening on a loopback address: the Host must name the loopback too.
     bool loopbackOnly = true;
 
-    enum Verdict { Accept, RefuseOrigin, RefuseHost };
-    // Either header may be absent (hasX false).
-    Verdict check(bool hasOrigin, std::string_view origin, bool hasHost, std::string_view host) const;
+    // RefuseOrigin, RefuseHost and RefuseOrigins are answered 403,
+    // RefuseHosts (a malformed request) 400.
+    enum Verdict { Accept, RefuseOrigin, RefuseHost, RefuseOrigins, RefuseHosts };
+    // The values of the request's Origin and Host headers, in order; either
+    // may be absent, neither may come twice (which one would count is
+    // anybody's guess, so neither does).
+    Verdict check(const std::vector<std::string_view>& origins, const std::vector<std::string_view>& hosts) const;
 };
 
 // "localhost" (with a trailing dot too), a 127.0.0.0/8 address or [::1],

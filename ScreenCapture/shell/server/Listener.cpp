@@ -57,7 +57,8 @@ bool Listener::listen()
         return false;
     }
     m_boundPort = m_acceptor.local_endpoint().port();
-    std::printf("Started on port %s\n", port.constData());
+    // The port got, which a port text of 0 leaves to the system.
+    std::printf("Started on port %u\n", unsigned(m_boundPort.load()));
     std::fflush(stdout);
     return true;
 }
@@ -129,27 +130,63 @@ void Listener::acceptNext()
             });
             return;
         }
-        if (m_server.openConnections.load() >= m_server.config().maxConnections) {
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            if (now - m_lastRefusalLog >= 1000) {
-                m_lastRefusalLog = now;
-                sysLog(QStringLiteral("connection refused: %1 connections are open")
-                           .arg(m_server.config().maxConnections));
-            }
+        const CommandServer::Config& config = m_server.config();
+        if (m_server.openConnections.load() >= config.maxConnections) {
+            logRefusal(QStringLiteral("connection refused: %1 connections are open").arg(config.maxConnections));
             boost::system::error_code ignored;
             socket.close(ignored);
         } else {
+            // Handshakes that dawdle give way to new connections, oldest first.
+            const auto now = std::chrono::steady_clock::now();
+            while (int(m_handshakes.size()) >= config.maxHandshakes) {
+                const auto oldest = m_handshakes.begin();
+                if (now - oldest->second.since < config.handshakeGrace
+                    && int(m_handshakes.size()) < config.maxConnections)
+                    break;
+                const std::shared_ptr<Session> s = oldest->second.session.lock();
+                m_handshakes.erase(oldest);
+                if (s) {
+                    logRefusal(QStringLiteral("handshake dropped: %1 handshakes are under way").arg(config.maxHandshakes));
+                    s->dropSocket();
+                }
+            }
             auto session = std::make_shared<Session>(std::move(socket), *this, m_nextId++);
             m_sessions[session->id()] = session;
+            m_handshakes[session->id()] = Handshake{session, now};
             session->start();
         }
         acceptNext();
     });
 }
 
+void Listener::logRefusal(const QString& line)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_lastRefusalLog < 1000)
+        return;
+    m_lastRefusalLog = now;
+    sysLog(line);
+}
+
+bool Listener::admit()
+{
+    const int max = m_server.config().maxConnections;
+    if (++m_server.openConnections <= max)
+        return true;
+    --m_server.openConnections;
+    logRefusal(QStringLiteral("connection refused: %1 connections are open").arg(max));
+    return false;
+}
+
+void Listener::handshakeOver(std::uint64_t id)
+{
+    m_handshakes.erase(id);
+}
+
 void Listener::forget(std::uint64_t id)
 {
     m_sessions.erase(id);
+    m_handshakes.erase(id);
 }
 
 void Listener::closeAll()
@@ -165,22 +202,19 @@ void Listener::closeAll()
 void Listener::pass()
 {
     std::lock_guard<std::recursive_mutex> lock(g_syncLock);
-    g_strSendMsg = Message();
-    // A pending result belongs to the thread that owns the waiting
-    // connection; with nobody waiting, any thread drops it.
-    if (g_nResultType != 0 && (!g_pWaitingConn.isSet() || g_pWaitingConn.listener == m_index)) {
-        if (g_nResultType >= 1 && g_nResultType <= 3 && g_pWaitingConn.isSet())
-            g_strSendMsg = resultReply(pendingServerResult(), pendingServerContent());
-        g_nResultType = 0;
-    }
-    if (g_pWaitingConn.isSet() && g_pWaitingConn.listener == m_index && !g_strSendMsg.empty()) {
+    // Each result goes to the connection whose request started its capture,
+    // when that connection is still open; results for nobody are dropped.
+    for (PendingResult& p : takePendingResults(m_index)) {
+        if (p.code < 1 || p.code > 3)
+            continue;
+        const auto it = m_sessions.find(p.requester.id);
+        const std::shared_ptr<Session> c = it == m_sessions.end() ? nullptr : it->second.lock();
+        if (!c)
+            continue;
+        g_strSendMsg = resultReply(p.result, p.content);
         std::printf("send\n");
         std::fflush(stdout);
-        const auto it = m_sessions.find(g_pWaitingConn.id);
-        if (it != m_sessions.end())
-            if (auto c = it->second.lock())
-                c->send(std::make_shared<const Message>(std::move(g_strSendMsg)));
-        g_pWaitingConn = ConnectionRef{};
+        c->send(std::make_shared<const Message>(std::move(g_strSendMsg)));
         g_strSendMsg = Message();
     }
 }
@@ -206,12 +240,6 @@ void Listener::WebSocketEventHandler(Session& c, ConnectionEvent event, std::str
         c.send(kEchoReply);
         return;
     }
-    {
-        std::lock_guard<std::recursive_mutex> lock(g_syncLock);
-        g_pWaitingConn = self;
-        g_nResultType = 0;
-        g_strSendMsg = Message();
-    }
     const DecodedRequest decoded = decodeRequest(data);
     if (decoded.outcome == DecodedRequest::NotUtf8) {
         sysLog(QStringLiteral("(null)"));
@@ -219,7 +247,7 @@ void Listener::WebSocketEventHandler(Session& c, ConnectionEvent event, std::str
     } else {
         sysLog(decoded.text);
     }
-    m_server.handOver(decoded.request);
+    m_server.handOver(decoded.request, self);
     // An automatic capture has ended inside the hand-over: answer now.
     pass();
 }

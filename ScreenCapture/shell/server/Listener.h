@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -48,12 +49,19 @@ public:
     // Listener thread only.
     void WebSocketEventHandler(Session& c, ConnectionEvent event, std::string_view data = {});
     void forget(std::uint64_t id);
+    // A handshake has been read and passed the checks: whether there is room
+    // for one more open connection.
+    bool admit();
+    // The handshake of a connection has ended, well or not.
+    void handshakeOver(std::uint64_t id);
 
 private:
     bool listen();
     void acceptNext();
     void pass();
     void closeAll();
+    // Logs at most once a second.
+    void logRefusal(const QString& line);
 
     CommandServer& m_server;
     const int m_index;
@@ -65,6 +73,13 @@ private:
     std::uint64_t m_nextId = 1;
     std::int64_t m_lastRefusalLog = 0;
     std::map<std::uint64_t, std::weak_ptr<Session>> m_sessions;
+    // The connections still in their handshake, oldest (lowest number)
+    // first, with the time each was accepted.
+    struct Handshake {
+        std::weak_ptr<Session> session;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::map<std::uint64_t, Handshake> m_handshakes;
     // After m_sessions: the sessions that the io_context still holds end
     // before the map does.
     boost::asio::io_context m_io{1};

@@ -49,6 +49,7 @@ struct Message {
     std::string tail;
 
     bool empty() const { return head.empty() && picture.isEmpty() && tail.empty(); }
+    std::size_t size() const { return head.size() + size_t(picture.size()) + tail.size(); }
     std::string joined() const;
 };
 

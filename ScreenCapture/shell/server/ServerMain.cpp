@@ -3,7 +3,6 @@
 #include "platform/Platform.h"
 #include "shell/AppDelegate.h"
 #include "shell/CommandServer.h"
-#include "shell/server/HandshakePolicy.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -38,18 +37,15 @@ static void keepLargeBuffers()
 int runServerMode(AppDelegate& delegate, const ServerOptions& options)
 {
     keepLargeBuffers();
+    // Between captures nothing is shown, and a focus change cancels nothing.
+    platform().focus->watchOnlyWhileShown(true);
     delegate.startRun();
     g_bServerMode = true;
     s_http_port = options.firstPort;
     s_https_port = options.secondPort;
 
-    if (!isLoopbackAddress(options.listenAddress.toStdString())) {
-        const QString warning = QStringLiteral(
-            "warning: listening on %1, which is not a loopback address: anyone who can reach these ports "
-            "can capture this screen")
-                                    .arg(options.listenAddress);
+    for (const QString& warning : optionWarnings(options))
         sysLog(warning);
-    }
 
     // SIGINT and SIGTERM reach the event loop through a pipe, as a signal
     // handler may do little more than write.

@@ -1,14 +1,20 @@
 #include "shell/server/ServerOptions.h"
 
+#include "shell/server/HandshakePolicy.h"
+
 #include <boost/asio/ip/address.hpp>
 
 namespace zc::server {
 
+// Decimal digits and nothing else: no sign, no white space.
 static bool isPortText(const QString& text)
 {
-    bool ok = false;
-    const int port = text.toInt(&ok);
-    return ok && port >= 0 && port <= 65535 && !text.startsWith(u'+') && !text.startsWith(u'-');
+    if (text.isEmpty() || text.size() > 5)
+        return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return text.toInt() <= 65535;
 }
 
 ServerOptions parseServerOptions(const QStringList& arguments)
@@ -56,6 +62,21 @@ ServerOptions parseServerOptions(const QStringList& arguments)
         }
     }
     return o;
+}
+
+QStringList optionWarnings(const ServerOptions& options)
+{
+    QStringList out;
+    if (!isLoopbackAddress(options.listenAddress.toStdString()))
+        out << QStringLiteral("warning: listening on %1, which is not a loopback address: anyone who can reach "
+                              "these ports can capture this screen")
+                   .arg(options.listenAddress);
+    for (const QString& origin : options.allowedOrigins)
+        if (origin == QStringLiteral("null") || origin.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive))
+            out << QStringLiteral("warning: --allow-origin %1 is no one site's origin: any local file, and any "
+                                  "page that sandboxes itself, can then capture this screen")
+                       .arg(origin);
+    return out;
 }
 
 QString usageText(const QString& program)

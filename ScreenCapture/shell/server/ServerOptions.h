@@ -21,6 +21,10 @@ struct ServerOptions {
 // arguments are the launch's and nothing is taken from them.
 ServerOptions parseServerOptions(const QStringList& arguments);
 
+// The warnings a server with these options starts with: options that let
+// more than this machine's own programs capture the screen.
+QStringList optionWarnings(const ServerOptions& options);
+
 QString usageText(const QString& program);
 
 } // namespace zc::server

@@ -4,7 +4,11 @@
 #include "shell/CommandServer.h"
 #include "shell/server/Listener.h"
 
+#include <malloc.h>
+
 #include <array>
+#include <string_view>
+#include <vector>
 
 namespace zc::server {
 
@@ -21,19 +25,24 @@ static constexpr std::uint32_t kMaxRequestHeader = 8 * 1024;
 Session::Session(boost::asio::ip::tcp::socket&& socket, Listener& listener, std::uint64_t id)
     : m_ws(std::move(socket)), m_listener(listener), m_id(id)
 {
-    ++listener.server().openConnections;
 }
 
 Session::~Session()
 {
-    --m_listener.server().openConnections;
+    m_listener.server().queuedBytes -= m_queuedBytes;
+    if (m_counted)
+        --m_listener.server().openConnections;
     m_listener.forget(m_id);
+    // The server keeps freed picture buffers for the next capture (see
+    // ServerMain); what a closed reader left behind goes back to the system.
+    if (m_overflowed)
+        malloc_trim(0);
 }
 
 void Session::start()
 {
     const CommandServer::Config& config = m_listener.server().config();
-    beast::get_lowest_layer(m_ws).expires_after(config.handshakeTimeout);
+    beast::get_lowest_layer(m_ws).expires_after(config.requestTimeout);
     m_parser.emplace();
     m_parser->header_limit(kMaxRequestHeader);
     http::async_read(m_ws.next_layer(), m_buffer, *m_parser,
@@ -59,25 +68,40 @@ void Session::onRequestRead(beast::error_code ec)
         dropSocket();
         return;
     }
-    const auto origin = request.find(http::field::origin);
-    const auto host = request.find(http::field::host);
-    auto view = [&](auto it) {
-        return it == request.end() ? std::string_view() : std::string_view(it->value().data(), it->value().size());
-    };
-    const HandshakePolicy::Verdict verdict =
-        m_listener.policy().check(origin != request.end(), view(origin), host != request.end(), view(host));
-    if (verdict == HandshakePolicy::RefuseOrigin) {
-        sysLog(QStringLiteral("handshake refused: Origin %1 is not allowed")
-                   .arg(QString::fromUtf8(origin->value().data(), qsizetype(origin->value().size()))));
+    std::vector<std::string_view> origins, hosts;
+    for (const auto& field : request) {
+        const std::string_view value(field.value().data(), field.value().size());
+        if (field.name() == http::field::origin)
+            origins.push_back(value);
+        else if (field.name() == http::field::host)
+            hosts.push_back(value);
+    }
+    const auto text = [](std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); };
+    switch (m_listener.policy().check(origins, hosts)) {
+    case HandshakePolicy::Accept:
+        break;
+    case HandshakePolicy::RefuseOrigin:
+        sysLog(QStringLiteral("handshake refused: Origin %1 is not allowed").arg(text(origins.front())));
         refuse(http::status::forbidden, "Origin not allowed\n");
         return;
-    }
-    if (verdict == HandshakePolicy::RefuseHost) {
-        sysLog(QStringLiteral("handshake refused: Host %1 is not a loopback name")
-                   .arg(QString::fromUtf8(host->value().data(), qsizetype(host->value().size()))));
+    case HandshakePolicy::RefuseHost:
+        sysLog(QStringLiteral("handshake refused: Host %1 is not a loopback name").arg(text(hosts.front())));
         refuse(http::status::forbidden, "Host not allowed\n");
         return;
+    case HandshakePolicy::RefuseOrigins:
+        sysLog(QStringLiteral("handshake refused: more than one Origin header"));
+        refuse(http::status::forbidden, "More than one Origin\n");
+        return;
+    case HandshakePolicy::RefuseHosts:
+        sysLog(QStringLiteral("handshake refused: more than one Host header"));
+        refuse(http::status::bad_request, "More than one Host\n");
+        return;
     }
+    if (!m_listener.admit()) {
+        dropSocket();
+        return;
+    }
+    m_counted = true;
 
     const CommandServer::Config& config = m_listener.server().config();
     beast::get_lowest_layer(m_ws).expires_never();
@@ -88,6 +112,7 @@ void Session::onRequestRead(beast::error_code ec)
     m_ws.set_option(timeouts);
     m_ws.read_message_max(config.maxMessageBytes);
     m_ws.auto_fragment(false);
+    m_ws.next_layer().followFrames();
     m_ws.async_accept(request, [self = shared_from_this()](beast::error_code e) { self->onAccepted(e); });
 }
 
@@ -105,6 +130,7 @@ void Session::refuse(http::status status, const char* why)
 
 void Session::onAccepted(beast::error_code ec)
 {
+    m_listener.handshakeOver(m_id);
     if (ec)
         return; // Beast has answered a malformed upgrade itself
     m_open = true;
@@ -141,16 +167,53 @@ void Session::closed()
     if (m_closedReported)
         return;
     m_closedReported = true;
-    m_queue.clear();
+    dropQueued(true);
     if (m_open)
         m_listener.WebSocketEventHandler(*this, ConnectionEvent::Close);
+}
+
+void Session::dropQueued(bool keepFront)
+{
+    const size_t keep = keepFront && !m_queue.empty() ? 1 : 0;
+    std::size_t dropped = 0;
+    for (size_t i = keep; i < m_queue.size(); ++i)
+        dropped += m_queue[i]->size();
+    m_queue.erase(m_queue.begin() + qsizetype(keep), m_queue.end());
+    m_queuedBytes -= dropped;
+    m_listener.server().queuedBytes -= dropped;
+}
+
+void Session::popFront()
+{
+    const std::size_t n = m_queue.front()->size();
+    m_queue.pop_front();
+    m_queuedBytes -= n;
+    m_listener.server().queuedBytes -= n;
 }
 
 void Session::send(std::shared_ptr<const Message> message)
 {
     if (!m_open || m_closing || m_closedReported)
         return;
+    CommandServer& server = m_listener.server();
+    const std::size_t size = message->size();
+    // A reply alone always goes; behind others it must fit this
+    // connection's bound, and the bound of all connections together.
+    const std::size_t total = server.queuedBytes.load();
+    const bool over = (!m_queue.empty() && m_queuedBytes + size > server.config().maxQueuedBytes)
+        || (total > 0 && total + size > server.config().maxTotalQueuedBytes);
+    if (over) {
+        sysLog(QStringLiteral("connection closed: %1 bytes of replies wait unread").arg(m_queuedBytes + size));
+        m_closing = true;
+        m_overflowed = true;
+        dropQueued(true);
+        dropSocket();
+        closed();
+        return;
+    }
     m_queue.push_back(std::move(message));
+    m_queuedBytes += size;
+    server.queuedBytes += size;
     if (m_queue.size() == 1)
         writeNext();
 }
@@ -168,12 +231,12 @@ void Session::writeNext()
 
 void Session::onWritten(beast::error_code ec)
 {
+    if (!m_queue.empty())
+        popFront();
     if (ec) {
-        m_queue.clear();
+        dropQueued(false);
         return; // the read side reports the end
     }
-    if (!m_queue.empty())
-        m_queue.pop_front();
     if (m_closing)
         return;
     if (!m_queue.empty())
@@ -194,8 +257,7 @@ void Session::closeGoingAway()
         return;
     m_closing = true;
     // The frame being written goes out whole; what waits behind it is dropped.
-    if (m_queue.size() > 1)
-        m_queue.erase(m_queue.begin() + 1, m_queue.end());
+    dropQueued(true);
     m_ws.async_close(websocket::close_code::going_away,
                      [self = shared_from_this()](beast::error_code) { self->closed(); });
 }

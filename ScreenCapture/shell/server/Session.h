@@ -1,8 +1,10 @@
 #pragma once
 // One client connection: the HTTP upgrade (with the Origin and Host checks),
 // then WebSocket messages in, and text frames out through a queue, as a
-// WebSocket stream allows one write in flight. Used on its listener's
-// thread only.
+// WebSocket stream allows one write in flight. The queue is bounded in
+// bytes: a client that leaves its replies unread is closed. Used on its
+// listener's thread only.
+#include "shell/server/CloseCodeStream.h"
 #include "shell/server/Protocol.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -26,11 +28,14 @@ public:
     ~Session();
 
     void start();
-    // Queues one text frame; sent once the frames before it are out.
+    // Queues one text frame; sent once the frames before it are out. A
+    // frame that takes the queue over its bound closes the connection.
     void send(std::shared_ptr<const Message> message);
     void send(std::string_view text) { send(std::make_shared<const Message>(Message{std::string(text), {}, {}})); }
     // Closes with 1001 ("going away"), dropping what is still queued.
     void closeGoingAway();
+    // Ends the connection at once, without a close frame.
+    void dropSocket();
 
     std::uint64_t id() const { return m_id; }
     Listener& listener() { return m_listener; }
@@ -44,9 +49,12 @@ private:
     void writeNext();
     void onWritten(boost::beast::error_code ec);
     void closed();
-    void dropSocket();
+    // Forgets the queued frames, but the one being written when `keepFront`:
+    // its bytes stay in use until its write ends.
+    void dropQueued(bool keepFront);
+    void popFront();
 
-    using Stream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+    using Stream = boost::beast::websocket::stream<CloseCodeStream>;
     Stream m_ws;
     Listener& m_listener;
     const std::uint64_t m_id;
@@ -54,10 +62,13 @@ private:
     std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> m_parser;
     std::shared_ptr<boost::beast::http::response<boost::beast::http::string_body>> m_refusal;
     std::deque<std::shared_ptr<const Message>> m_queue;
+    std::size_t m_queuedBytes = 0; // of the frames in m_queue
+    bool m_counted = false;    // among the server's open connections
     bool m_open = false;       // the handshake is complete
     bool m_closing = false;    // our close is under way
     bool m_readPaused = false; // too much queued for a client that doesn't read
     bool m_closedReported = false;
+    bool m_overflowed = false; // closed for replies left unread
 };
 
 } // namespace zc::server

@@ -18,8 +18,6 @@ inline constexpr int kStateMosaic = 8;
 inline constexpr int kStateArrow = 9;
 inline constexpr int kStateEllipse = 10;
 inline constexpr int kStateRectangle = 11;
-// The drawing states run from the text state to the rectangle state.
-inline constexpr bool isDrawingState(int state) { return state >= kStateText && state <= kStateRectangle; }
 
 // Shape types; 0 (a fresh shape) draws nothing.
 inline constexpr int kShapeRectangle = 1;

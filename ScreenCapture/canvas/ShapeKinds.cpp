@@ -12,6 +12,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace zc {
@@ -164,38 +165,61 @@ std::optional<QRectF> textReach(const DrawShape& shape)
 
 // An unknown type is outlined at commit as the stroked kinds are; only
 // re-selection reads the outline, and it never hits such a type.
-const ShapeKind kNothing = {"nothing", false, false, nullptr, nullptr, nullptr, nullptr, nullptr,
-                            true, HitArea::None, EditHandles::None, false, false};
+constexpr ShapeKind kNothing = {.type = 0, .name = "nothing", .outlined = true};
 
-// Indexed by the shape type; row 0 is the nothing row.
-const ShapeKind kKinds[] = {
-    kNothing,
-    // name, freehand, endPoints, buildPath, paint, straightPath, draw, reach,
-    // outlined, hit, handles, reshapedByCorners, beneathOthers
-    {"rectangle", false, false, rectanglePath, nullptr, nullptr, strokeOutline, pathReach,
-     true, HitArea::Outline, EditHandles::Corners, true, false},
-    {"ellipse", false, false, ovalPath, nullptr, nullptr, strokeOutline, pathReach,
-     true, HitArea::Outline, EditHandles::CornersInBox, true, false},
-    {"arrow", false, true, arrowPath, nullptr, nullptr, fillPolygon, filledReach,
-     false, HitArea::Path, EditHandles::Ends, false, false},
-    {"brush", true, false, nullptr, penPaint, linePath, paintFreehand, pathReach,
-     true, HitArea::Outline, EditHandles::StraightEnds, false, false},
-    {"highlighter", true, false, nullptr, highlighterPaint, linePath, paintFreehand, pathReach,
-     true, HitArea::Outline, EditHandles::StraightEnds, false, false},
-    {"mosaic", true, false, nullptr, mosaicPaint, rectanglePath, paintMosaic, pathReach,
-     false, HitArea::None, EditHandles::None, false, true},
-    {"text", false, false, nullptr, nullptr, nullptr, drawText, textReach,
-     false, HitArea::TextFrame, EditHandles::TextFrame, true, false},
+constexpr ShapeKind kKinds[] = {
+    {.type = kShapeRectangle, .name = "rectangle",
+     .buildPath = rectanglePath, .draw = strokeOutline, .reach = pathReach,
+     .outlined = true, .hit = HitArea::Outline, .handles = EditHandles::Corners, .reshapedByCorners = true},
+    {.type = kShapeEllipse, .name = "ellipse",
+     .buildPath = ovalPath, .draw = strokeOutline, .reach = pathReach,
+     .outlined = true, .hit = HitArea::Outline, .handles = EditHandles::CornersInBox, .reshapedByCorners = true},
+    {.type = kShapeArrow, .name = "arrow", .endPoints = true,
+     .buildPath = arrowPath, .draw = fillPolygon, .reach = filledReach,
+     .hit = HitArea::Path, .handles = EditHandles::Ends},
+    {.type = kShapeBrush, .name = "brush", .freehand = true,
+     .paint = penPaint, .straightPath = linePath, .draw = paintFreehand, .reach = pathReach,
+     .outlined = true, .hit = HitArea::Outline, .handles = EditHandles::StraightEnds},
+    {.type = kShapeHighlighter, .name = "highlighter", .freehand = true,
+     .paint = highlighterPaint, .straightPath = linePath, .draw = paintFreehand, .reach = pathReach,
+     .outlined = true, .hit = HitArea::Outline, .handles = EditHandles::StraightEnds},
+    {.type = kShapeMosaic, .name = "mosaic", .freehand = true,
+     .paint = mosaicPaint, .straightPath = rectanglePath, .draw = paintMosaic, .reach = pathReach,
+     .beneathOthers = true, .mosaicPattern = true},
+    {.type = kShapeText, .name = "text",
+     .draw = drawText, .reach = textReach,
+     .hit = HitArea::TextFrame, .handles = EditHandles::TextFrame, .reshapedByCorners = true},
 };
-static_assert(std::size(kKinds) == kShapeText + 1, "one row per shape type up to the last kind");
+
+// The row of each type, by the type: -1 for none.
+constexpr int kMaxType = 31;
+constexpr auto kRowOfType = [] {
+    std::array<int, kMaxType + 1> rows{};
+    rows.fill(-1);
+    for (int i = 0; i < int(std::size(kKinds)); ++i)
+        rows[size_t(kKinds[i].type)] = i;
+    return rows;
+}();
+static_assert([] {
+    for (const ShapeKind& kind : kKinds) {
+        if (kind.type <= 0 || kind.type > kMaxType || kind.type == kShapeNone)
+            return false;
+        int rows = 0;
+        for (const ShapeKind& other : kKinds)
+            rows += other.type == kind.type;
+        if (rows != 1)
+            return false;
+    }
+    return true;
+}(), "every kind has a type of its own, none of them 0 or kShapeNone");
 
 } // namespace
 
 const ShapeKind& shapeKind(int type)
 {
-    if (type <= 0 || type >= int(std::size(kKinds)))
+    if (type < 0 || type > kMaxType || kRowOfType[size_t(type)] < 0)
         return kNothing;
-    return kKinds[type];
+    return kKinds[kRowOfType[size_t(type)]];
 }
 
 void buildCurrentPath(BezierPath& path, const DrawShape& shape)

@@ -41,36 +41,40 @@ enum class HitArea {
 };
 
 struct ShapeKind {
+    int type;  // the shape type it is the row of (kShape*); 0 for the nothing row
     const char* name;
     // Drawn point by point along the pointer (the stroke is discarded at
     // commit with fewer than two points), else from its geometry.
-    bool freehand;
+    bool freehand = false;
     // Its geometry is its tail and tip (m_startPoint, m_endPoint) as well
     // as the rectangle they span.
-    bool endPoints;
+    bool endPoints = false;
     // The path built from its geometry, for the current shape at every
     // frame and at commit; null: the path it was given is kept.
-    void (*buildPath)(BezierPath& path, const DrawShape& shape);
+    void (*buildPath)(BezierPath& path, const DrawShape& shape) = nullptr;
     // Freehand kinds: the paint of the stroke, and the path of the straight
     // line that Shift draws in place of it (enableShiftEx).
-    FreehandPaint (*paint)(const DrawShape& shape, const QBrush& mosaic);
-    void (*straightPath)(BezierPath& path, const DrawShape& shape);
+    FreehandPaint (*paint)(const DrawShape& shape, const QBrush& mosaic) = nullptr;
+    void (*straightPath)(BezierPath& path, const DrawShape& shape) = nullptr;
     // Draws it into the context, its path already built and at its pen
     // size's width; `straight` for the Shift line of a current freehand
     // shape. Null: nothing is drawn.
-    void (*draw)(GraphicsContext& g, DrawShape& shape, BezierPath& path, const QBrush& mosaic, bool straight);
+    void (*draw)(GraphicsContext& g, DrawShape& shape, BezierPath& path, const QBrush& mosaic, bool straight) = nullptr;
     // The y-up rectangle in points that it may paint in once committed;
     // none (or a null function): nothing.
-    std::optional<QRectF> (*reach)(const DrawShape& shape);
+    std::optional<QRectF> (*reach)(const DrawShape& shape) = nullptr;
     // Committed with a hit outline (strokePath).
-    bool outlined;
-    HitArea hit;
-    EditHandles handles;
+    bool outlined = false;
+    HitArea hit = HitArea::None;
+    EditHandles handles = EditHandles::None;
     // Reshaped by its box's corners (m_rect, or a text's m_textrect), else
     // by its ends.
-    bool reshapedByCorners;
+    bool reshapedByCorners = false;
     // Kept beneath the other shapes in the mosaic-bottom mode.
-    bool beneathOthers;
+    bool beneathOthers = false;
+    // Painted with the pixelated screen, which the tool that draws it
+    // builds when it is chosen.
+    bool mosaicPattern = false;
 };
 
 // The row of the type; the "nothing" row for 0, kShapeNone and unknown

@@ -76,11 +76,13 @@ void acceptRegion(CaptureWindow& w, const QPointF& p)
     w.showToolbar(false);
     if (w.txtSizeButton)
         w.txtSizeButton->selectItemAtIndex(3); // "16pt"
-    for (SpecialNSButton* b : {w.okButton, w.cancelButton, w.saveButton, w.undoButton, w.arrowButton,
-                               w.brushButton, w.glitterButton, w.mosaicButton, w.textButton, w.ellipseButton,
-                               w.rectButton})
-        if (b)
+    // The tool and action buttons.
+    for (const ToolRow& row : toolRows()) {
+        if (row.kind != ToolKind::Tool && row.kind != ToolKind::Action)
+            continue;
+        if (SpecialNSButton* b = row.button ? w.*row.button : nullptr)
             b->setBordered(false);
+    }
     w.setColorbarShow(false); // hidden until a tool is chosen
 }
 
@@ -217,23 +219,25 @@ void CaptureWindow::mouseDown(const NSEvent& event)
             onSetCursor(p, event);
             return;
         }
+        const ToolRow* tool = toolForState(state);
         if constexpr (switches::enableMosaicBottom) {
-            // The mosaic tool draws over a working image of the mosaics
-            // alone; every other state over the whole picture.
-            if (state == kStateMosaic && !myView->isCurrentImgMosaic)
+            // A tool whose shapes lie beneath the others draws over a working
+            // image of those alone; every other state over the whole picture.
+            const bool beneath = tool && shapeKind(tool->shapeType).beneathOthers;
+            if (beneath && !myView->isCurrentImgMosaic)
                 generateCurrentImage(true);
-            else if (state != kStateMosaic && myView->isCurrentImgMosaic)
+            else if (!beneath && myView->isCurrentImgMosaic)
                 generateCurrentImage(false);
         }
         startLocation = p;
         dragDirection = myView->isInDragPoints(p);
         DrawShape& shape = myView->currShape;
-        switch (state) {
-        case kStateArrow: case kStateEllipse: case kStateRectangle:
+        switch (tool ? tool->gesture : Gesture::None) {
+        case Gesture::TwoPoint:
             currentLocation = p;
             shape.m_rect = QRectF();
             break;
-        case kStateHighlighter: case kStateBrush: case kStateMosaic:
+        case Gesture::Freehand:
             currentLocation = p;
             shape.m_isDrawLineFlag = false;
             // With Shift held a straight line follows, from this point.
@@ -245,7 +249,7 @@ void CaptureWindow::mouseDown(const NSEvent& event)
             // at the first drag point.
             myView->addBrushPoint(p);
             break;
-        case kStateText:
+        case Gesture::Text:
             sysLog(QStringLiteral("CAPTURE_STATE_TEXT"));
             if (myView->isInDragPoints(p) == 8) {
                 if (shown(textView))
@@ -254,8 +258,8 @@ void CaptureWindow::mouseDown(const NSEvent& event)
                     openTextBox(*this, p);
             }
             break;
-        default:
-            break;
+        case Gesture::None:
+            break; // idle, moving, resizing
         }
     }
     onSetCursor(p, event);
@@ -319,38 +323,23 @@ void CaptureWindow::mouseDragged(const NSEvent& event)
         reshapeDrag(p);
         return;
     }
+    const ToolRow* tool = toolForState(state);
+    const Gesture gesture = tool ? tool->gesture : Gesture::None;
+    if (gesture != Gesture::TwoPoint && gesture != Gesture::Freehand)
+        return; // idle, chosen, text: nothing follows the pointer
+    currentLocation = p;
     DrawShape& shape = myView->currShape;
-    switch (state) {
-    case kStateEllipse:
-    case kStateRectangle:
-        currentLocation = p;
-        shape.m_eType = state == kStateEllipse ? kShapeEllipse : kShapeRectangle;
-        shape.m_rect = currentRect();
-        break;
-    case kStateArrow:
-        currentLocation = p;
-        shape.m_eType = kShapeArrow;
-        shape.m_startPoint = startLocation;
-        shape.m_endPoint = currentLocation;
-        shape.m_rect = currentRect();
-        break;
-    case kStateHighlighter: case kStateBrush: case kStateMosaic:
-        currentLocation = p;
-        shape.m_eType = kShapeBrush;
-        if (state == kStateHighlighter)
-            shape.m_eType = kShapeHighlighter;
-        else if (state == kStateMosaic)
-            shape.m_eType = kShapeMosaic;
-        if (shape.m_isDrawLineFlag) {
+    shape.m_eType = tool->shapeType;
+    if (gesture == Gesture::Freehand && !shape.m_isDrawLineFlag) {
+        myView->addBrushPoint(currentLocation);
+    } else {
+        // From the press point: a shape drawn from its ends, and the
+        // straight line of a freehand tool with Shift, take both.
+        if (gesture == Gesture::Freehand || shapeKind(shape.m_eType).endPoints) {
             shape.m_startPoint = startLocation;
             shape.m_endPoint = currentLocation;
-            shape.m_rect = currentRect();
-        } else {
-            myView->addBrushPoint(currentLocation);
         }
-        break;
-    default:
-        return; // idle, chosen, text: nothing follows the pointer
+        shape.m_rect = currentRect();
     }
     // Shapes are not clipped to the region while they are drawn.
     myView->setImagePaint(p, false);
@@ -458,7 +447,8 @@ void CaptureWindow::mouseUp(const NSEvent& event)
     // The chosen tool stays; the shape in progress is committed.
     myView->addNewShape();
     setUndoState();
-    generateCurrentImage(switches::enableMosaicBottom && state == kStateMosaic);
+    const ToolRow* tool = toolForState(state);
+    generateCurrentImage(switches::enableMosaicBottom && tool && shapeKind(tool->shapeType).beneathOthers);
     onSetCursor(p, event);
     myView->setNeedsDisplay(true);
 }
@@ -545,7 +535,7 @@ void CaptureWindow::keyDown(const NSEvent& event)
         return;
     case K::Shift:
     case K::RightShift:
-        if (myView->captureState == kStateMosaic && !myView->currShape.m_isDrawLineFlag) {
+        if (cursorFollowsShift()) {
             onSetCursor(event.locationInWindow, event);
             return;
         }
@@ -561,8 +551,7 @@ void CaptureWindow::keyUp(const NSEvent& event)
 {
     // Also while the save panel is open.
     const int code = event.keyCode;
-    if ((code == VirtualKey::Shift || code == VirtualKey::RightShift) && myView->captureState == kStateMosaic
-        && !myView->currShape.m_isDrawLineFlag)
+    if ((code == VirtualKey::Shift || code == VirtualKey::RightShift) && cursorFollowsShift())
         onSetCursor(event.locationInWindow, event);
     if (m_keyEventInFlight)
         QWidget::keyReleaseEvent(m_keyEventInFlight);
@@ -578,7 +567,8 @@ void CaptureWindow::onSetCursor(const QPointF& p, const NSEvent& /*event*/)
         return;
     }
     const int state = myView->captureState;
-    const bool drawing = isDrawingState(state);
+    const ToolRow* tool = toolForState(state);
+    const bool drawing = tool != nullptr;
     // The resize cursor of a handle, by its index: corners and edges alike
     // for the region and for a picked shape.
     const auto resizeCursor = [&](int index) -> const QCursor& {
@@ -593,7 +583,7 @@ void CaptureWindow::onSetCursor(const QPointF& p, const NSEvent& /*event*/)
         const DrawShape& shape = myView->currShape;
         const int index = myView->isInShapePoints(p, &shape);
         const EditHandles handles = shapeKind(shape.m_eType).handles;
-        const bool ends = state == kStateArrow || handles == EditHandles::Ends
+        const bool ends = shapeKind(tool->shapeType).handles == EditHandles::Ends || handles == EditHandles::Ends
             || (shape.m_isDrawLineFlag && handles == EditHandles::StraightEnds);
         if (index == 8) {
             setCursor(cursorMove);
@@ -619,7 +609,7 @@ void CaptureWindow::onSetCursor(const QPointF& p, const NSEvent& /*event*/)
         setCursor(Qt::ArrowCursor);
     } else if (state == kStateIdle || (state >= kStateChosen && state <= kStateResizing)) {
         setCursor(cursorMove);
-    } else if (state == kStateMosaic) {
+    } else if (tool && tool->cursor == ToolCursor::PenSized) {
         const DrawShape& shape = myView->currShape;
         if (shape.m_isDrawLineFlag)
             setCursor(cursorCross);
@@ -642,6 +632,13 @@ void CaptureWindow::setToolSizeShow(const QRectF& rect)
     textSizeShow->setText(
         QString::asprintf("%d x %d", truncInt(rect.width()), truncInt(rect.height())));
     textSizeShow->update();
+}
+
+bool CaptureWindow::cursorFollowsShift() const
+{
+    // A pen-sized cursor turns into the cross for a Shift line.
+    const ToolRow* tool = toolForState(myView->captureState);
+    return tool && tool->cursor == ToolCursor::PenSized && !myView->currShape.m_isDrawLineFlag;
 }
 
 bool CaptureWindow::isInFirsttoolbar(const QPointF& point) const

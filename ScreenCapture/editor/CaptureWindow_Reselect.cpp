@@ -24,22 +24,18 @@ void CaptureWindow::PickShapeFromListAddSelect()
     generateCurrentImage(false); // without the picked shape, which is drawn as the current one
     myView->isDrawCurrent = true;
 
+    // The picked shape's tool; a shape that no press can hit is never
+    // picked.
     DrawShape& shape = myView->currShape;
-    switch (shape.m_eType) {
-    case kShapeRectangle: onRect(); break;
-    case kShapeEllipse: onEllipse(); break;
-    case kShapeArrow: onArrow(); break;
-    case kShapeBrush: onBrush(); break;
-    case kShapeHighlighter: onGlitter(); break;
-    case kShapeText:
+    const ToolRow* tool = shapeKind(shape.m_eType).hit != HitArea::None ? toolForShape(shape.m_eType) : nullptr;
+    const bool text = tool && tool->gesture == Gesture::Text;
+    if (text) {
         // Measured afresh, its top edge where it was, its width unbounded.
         refitText(shape, shape.m_textSize, 0);
-        onText();
-        break;
-    default:
-        break;
     }
-    if (shape.m_eType == kShapeText) {
+    if (tool)
+        (this->*tool->handler)();
+    if (text) {
         if (txtSizeButton)
             txtSizeButton->setTitle(QString::asprintf("%dpt", shape.m_textSize));
     } else if (shape.m_penSize == kPenSmall) {

@@ -626,14 +626,16 @@ TEST_F(InputDrawing, PressDragAndReleaseMakeAShape)
         // Its path as the last drag left it, though no frame showed it in
         // between (the events came together).
         const BezierPath& path = *view->arrayShapes.last().m_path;
-        if (c.type <= 2)
+        if (c.type <= 2) {
             EXPECT_EQ(path.bounds(), QRectF(120, 60, 130, 40));
+        }
         if (c.type == 3) {
             EXPECT_DOUBLE_EQ(path.bounds().left(), 120) << "the tail";
             EXPECT_DOUBLE_EQ(path.bounds().right(), 250) << "the tip";
         }
-        if (c.type >= 4)
+        if (c.type >= 4) {
             EXPECT_EQ(path.path().elementCount(), 3) << "one point for each drag";
+        }
         EXPECT_EQ(view->currShape.m_eType, 8);
         EXPECT_TRUE(view->isDrawCurrent) << "the working image was rebuilt";
     }

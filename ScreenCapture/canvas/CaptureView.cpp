@@ -87,10 +87,8 @@ void CaptureView::reset()
     drawTracker = false;
     resetCurrPen();
     arrayShapes.clear();
-    ++m_shapesSerial;
     // No picture of an earlier capture is kept for undo or hand-over.
-    m_beneath = {};
-    m_handover = {};
+    m_working.forget();
 }
 
 void CaptureView::setImagePaint(const QPointF& point, bool needDraw)

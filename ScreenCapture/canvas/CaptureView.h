@@ -10,6 +10,7 @@
 #include "canvas/Records.h"
 #include "canvas/ShapeLiveStroke.h"
 #include "canvas/Watermark.h"
+#include "canvas/WorkingImage.h"
 #include "platform/Painting.h"
 
 #include <QBrush>
@@ -119,10 +120,10 @@ public:
     // or end points, after it was reshaped.
     void ResetCurrentPath();
     void DrawTrackPoint(const QRectF& rect, const QColor& color);
-    // The working image: the screenshot with the committed shapes painted
-    // in (as drawHistory's mode draws them) at the screen's full resolution.
-    // In mode 0 a shape appended since the last bake is painted onto it alone.
-    void bakeShapes(int mode);
+    // The working image (canvas/WorkingImage.h) for the shape list as it
+    // stands: every committed shape (in the mosaic-bottom mode, with
+    // mosaicOnly the mosaics alone); the frame shows it from then on.
+    void updateWorkingImage(bool mosaicOnly);
     // The magnifier's point.
     void setPointLocation(const QPointF& point);
 
@@ -192,37 +193,8 @@ private:
     // The image the frame shows beneath the shape in progress; a live
     // stroke is painted over it.
     const QImage& frameBase() const { return isDrawCurrent ? currentImage : originImage; }
-    // What the working image holds: the shapes up to bakedCount of the list
-    // as it was at serial, over the screenshot with that key.
-    struct Baked {
-        quint64 serial = 0;
-        qsizetype count = -1;
-        qint64 originKey = 0;
-        qint64 currentKey = 0;
-    } m_baked;
-    // Changes whenever shapes leave the list or are replaced.
-    quint64 m_shapesSerial = 0;
-    // A committed stroke as it was painted while drawn: the working image
-    // with it, for the bake that follows its commit.
-    struct Handover {
-        QImage image;
-        qint64 baseKey = 0;
-        qsizetype count = -1;
-    } m_handover;
-    // What the working image held beneath the shape appended last, for an
-    // undo of that shape: the whole image before it, or the pixels it
-    // painted over.
-    struct Beneath {
-        QImage whole;
-        QImage patch;
-        QPoint at;              // device pixels of the patch
-        qsizetype count = -1;   // the list's size with the shape
-        qint64 currentKey = 0;  // the working image with the shape
-    } m_beneath;
-    // The serial an undo of the last shape left.
-    quint64 m_undoSerial = 0;
-    // The device pixels a committed shape may paint in the working image.
-    QRect shapeReach(const DrawShape& shape) const;
+    // The working image's bakes and what they keep for the next one.
+    WorkingImage m_working{originImage, currentImage};
     QRectF m_frame;
 };
 

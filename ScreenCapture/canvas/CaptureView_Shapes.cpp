@@ -137,10 +137,10 @@ void CaptureView::addNewShape()
     ResetStroke(shape);
     // A long stroke painted while it was drawn is already the picture a
     // whole repaint of it gives (short ones are painted in one piece).
-    m_handover = {};
-    if (isFreehand(shape.m_eType) && !shape.m_isDrawLineFlag && shape.brushCount >= kStrokePieceThreshold
-        && isDrawCurrent && m_liveStroke.points() == shape.brushCount && m_liveStroke.shows(currentImage))
-        m_handover = {m_liveStroke.take(), currentImage.cacheKey(), arrayShapes.size() + 1};
+    const bool painted = isFreehand(shape.m_eType) && !shape.m_isDrawLineFlag
+        && shape.brushCount >= kStrokePieceThreshold && isDrawCurrent && m_liveStroke.points() == shape.brushCount
+        && m_liveStroke.shows(currentImage);
+    m_working.appended(painted ? m_liveStroke.take() : QImage(), arrayShapes.size() + 1);
     arrayShapes.append(std::move(shape));
     resetCurrPen();
 }
@@ -162,8 +162,7 @@ void CaptureView::unDo()
     if (arrayShapes.isEmpty())
         return;
     arrayShapes.removeLast();
-    ++m_shapesSerial;
-    m_undoSerial = m_shapesSerial;
+    m_working.lastShapeRemoved();
     update();
 }
 
@@ -189,110 +188,25 @@ void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
         drawShape(*g, shape, isCurrent, mosaicColor);
 }
 
-QRect CaptureView::shapeReach(const DrawShape& shape) const
+void CaptureView::updateWorkingImage(bool mosaicOnly)
 {
-    const auto reach = shapeKind(shape.m_eType).reach;
-    const std::optional<QRectF> points = reach ? reach(shape) : std::nullopt;
-    if (!points)
-        return {};
-    const QRectF& r = *points;
-    const qreal s = currentImage.devicePixelRatio();
-    const qreal H = imagePointSize(currentImage).height();
-    const QRectF device(r.x() * s, (H - r.y() - r.height()) * s, r.width() * s, r.height() * s);
-    return device.adjusted(-2, -2, 2, 2).toAlignedRect() & currentImage.rect();
-}
-
-void CaptureView::bakeShapes(int mode)
-{
-    Beneath beneath = std::exchange(m_beneath, {});
-    if (mode != 0) {
-        currentImage = originImage.copy();
-        if (!currentImage.isNull()) {
-            GraphicsContext g(&currentImage, imagePointSize(currentImage).height());
-            drawHistory(mode);
-        }
-        m_baked = {};
-        m_handover = {};
-        return;
+    if constexpr (switches::enableMosaicBottom) {
+        // Only the mosaics, with the others drawn live above them; or the
+        // mosaics first and the others over them.
+        m_working.bakeAll(arrayShapes, mosaicColor, mosaicOnly ? 1 : 3);
+        isCurrentImgMosaic = mosaicOnly;
+    } else {
+        (void)mosaicOnly;
+        m_working.bake(arrayShapes, mosaicColor);
+        isCurrentImgMosaic = false;
     }
-    const bool sameGrab = m_baked.originKey == originImage.cacheKey() && m_baked.currentKey == currentImage.cacheKey()
-        && !currentImage.isNull();
-    const auto baked = [&] {
-        m_baked = {m_shapesSerial, arrayShapes.size(), originImage.cacheKey(), currentImage.cacheKey()};
-    };
-
-    // The last shape undone: what lay beneath it comes back.
-    if (sameGrab && m_undoSerial == m_shapesSerial && m_baked.serial + 1 == m_shapesSerial
-        && beneath.count == arrayShapes.size() + 1 && beneath.currentKey == currentImage.cacheKey()) {
-        if (!beneath.whole.isNull()) {
-            currentImage = std::move(beneath.whole);
-        } else {
-            QPainter p(&currentImage);
-            p.resetTransform();
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            const qreal s = currentImage.devicePixelRatio();
-            beneath.patch.setDevicePixelRatio(s);
-            p.drawImage(QPointF(beneath.at.x() / s, beneath.at.y() / s), beneath.patch);
-        }
-        baked();
-        return;
-    }
-
-    const bool appendedOne = sameGrab && m_baked.serial == m_shapesSerial && m_baked.count + 1 == arrayShapes.size();
-    Handover handover = std::exchange(m_handover, {});
-    if (appendedOne && handover.count == arrayShapes.size() && handover.baseKey == currentImage.cacheKey()) {
-        QImage before = std::exchange(currentImage, std::move(handover.image));
-        baked();
-        m_beneath = {std::move(before), QImage(), QPoint(), arrayShapes.size(), currentImage.cacheKey()};
-        return;
-    }
-    if (!appendedOne)
-        currentImage = originImage.copy();
-    if (currentImage.isNull()) {
-        baked();
-        return;
-    }
-    QRect reach;
-    QImage patch;
-    if (appendedOne) {
-        reach = shapeReach(arrayShapes.last());
-        patch = currentImage.copy(reach);
-    }
-    inSharedPool([&] {
-        GraphicsContext g(&currentImage, imagePointSize(currentImage).height());
-        if (appendedOne)
-            doDrawShape(arrayShapes.last(), false);
-        else
-            drawHistory(0);
-    });
-    baked();
-    if (appendedOne)
-        m_beneath = {QImage(), std::move(patch), reach.topLeft(), arrayShapes.size(), currentImage.cacheKey()};
+    isDrawCurrent = true;
 }
 
 void CaptureView::drawHistory(int mode)
 {
-    const auto draw = [&](bool mosaics) {
-        for (DrawShape& shape : arrayShapes)
-            if (shapeKind(shape.m_eType).beneathOthers == mosaics)
-                doDrawShape(shape, false);
-    };
-    switch (mode) {
-    case 1:
-        draw(true);
-        break;
-    case 2:
-        draw(false);
-        break;
-    case 3:
-        draw(true);
-        draw(false);
-        break;
-    default:
-        for (DrawShape& shape : arrayShapes)
-            doDrawShape(shape, false);
-        break;
-    }
+    if (GraphicsContext* g = GraphicsContext::current())
+        drawShapes(*g, arrayShapes, mode, mosaicColor);
 }
 
 void CaptureView::drawCurrent()
@@ -407,7 +321,7 @@ void CaptureView::PickShapeFromListAddSelect()
     isReDrawingShape = true;
     drawTracker = true;
     const DrawShape picked = arrayShapes.takeAt(selectShapeIndex);
-    ++m_shapesSerial;
+    m_working.shapesReplaced();
     copyShape(currShape, picked);
     currShape.strokePath = picked.strokePath;
 }

@@ -248,6 +248,31 @@ void drawShape(GraphicsContext& g, DrawShape& shape, bool isCurrent, const QBrus
         draw(g, shape, path, mosaic, straight);
 }
 
+void drawShapes(GraphicsContext& g, QList<DrawShape>& shapes, int mode, const QBrush& mosaic)
+{
+    const auto draw = [&](bool beneath) {
+        for (DrawShape& shape : shapes)
+            if (shapeKind(shape.m_eType).beneathOthers == beneath)
+                drawShape(g, shape, false, mosaic);
+    };
+    switch (mode) {
+    case 1:
+        draw(true);
+        break;
+    case 2:
+        draw(false);
+        break;
+    case 3:
+        draw(true);
+        draw(false);
+        break;
+    default:
+        for (DrawShape& shape : shapes)
+            drawShape(g, shape, false, mosaic);
+        break;
+    }
+}
+
 int editHandleCount(const ShapeKind& kind)
 {
     switch (kind.handles) {

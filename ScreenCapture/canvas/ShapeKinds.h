@@ -9,6 +9,7 @@
 #include "platform/Painting.h"
 
 #include <QBrush>
+#include <QList>
 #include <QRectF>
 
 #include <optional>
@@ -89,6 +90,11 @@ void buildCurrentPath(BezierPath& path, const DrawShape& shape);
 // its path is built from its geometry first, while a committed one keeps
 // its stored path.
 void drawShape(GraphicsContext& g, DrawShape& shape, bool isCurrent, const QBrush& mosaic);
+
+// The committed shapes in list order: mode 0 all, 1 those kept beneath the
+// others only, 2 all but those, 3 those first and then the others; other
+// modes all.
+void drawShapes(GraphicsContext& g, QList<DrawShape>& shapes, int mode, const QBrush& mosaic);
 
 // The number of edit handles a press on a re-selected shape may hit.
 int editHandleCount(const ShapeKind& kind);

@@ -257,22 +257,7 @@ QRectF CaptureWindow::currentRect() const
     return QRectF(x0, y0, std::max(sx, cx) - x0, std::max(sy, cy) - y0);
 }
 
-void CaptureWindow::generateCurrentImage(bool mosaicOnly)
-{
-    myView->isDrawCurrent = false;
-    if constexpr (switches::enableMosaicBottom) {
-        // Only the mosaics, with the others drawn live above them; or the
-        // mosaics first and the others over them.
-        myView->bakeShapes(mosaicOnly ? 1 : 3);
-        myView->isCurrentImgMosaic = mosaicOnly;
-    } else {
-        (void)mosaicOnly;
-        // A copy of the screenshot with every committed shape painted in.
-        myView->bakeShapes(0);
-        myView->isCurrentImgMosaic = false;
-    }
-    myView->isDrawCurrent = true;
-}
+void CaptureWindow::generateCurrentImage(bool mosaicOnly) { myView->updateWorkingImage(mosaicOnly); }
 
 QImage CaptureWindow::generateMosaicImage(const QImage& /*image*/, int blockLevel) const
 {

@@ -35,10 +35,12 @@ TEST(ToolTable, EveryDrawingToolIsWholeAndDrawsItsKind)
         EXPECT_NE(kind.draw, nullptr);
         EXPECT_NE(kind.reach, nullptr) << "the working image's undo needs its reach";
         EXPECT_EQ(row.gesture == Gesture::Freehand, kind.freehand);
-        if (row.gesture == Gesture::TwoPoint)
+        if (row.gesture == Gesture::TwoPoint) {
             EXPECT_NE(kind.buildPath, nullptr) << "its path is built from the two points";
-        if (kind.freehand)
+        }
+        if (kind.freehand) {
             EXPECT_TRUE(kind.paint && kind.straightPath);
+        }
 
         EXPECT_TRUE(row.button && row.handler);
         EXPECT_TRUE(row.chinese && row.english);

@@ -270,9 +270,9 @@ void CaptureView::drawImagePaint()
         drawingRect.setSize(QSizeF(0, 0));
 
     static QStaticText position, colour;
-    drawAtPoint(g, position, QStringLiteral("(%1, %2)").arg(r.x).arg(r.yt), QPointF(left + 8, bottom + 18), s.text);
-    drawAtPoint(g, colour, QString::asprintf("RGB:#%02x%02x%02x", r.colour.red(), r.colour.green(), r.colour.blue()),
-                QPointF(left + 8, bottom + 2), s.text);
+    const overlay::ReadoutText text = overlay::readoutText(r);
+    drawAtPoint(g, position, text.position, QPointF(left + 8, bottom + 18), s.text);
+    drawAtPoint(g, colour, text.colour, QPointF(left + 8, bottom + 2), s.text);
 }
 
 void CaptureView::setPointLocation(const QPointF& point)

@@ -57,4 +57,10 @@ Readout readout(const QPointF& c, qreal W, qreal H, const QImage& colorImage, do
     return out;
 }
 
+ReadoutText readoutText(const Readout& r)
+{
+    return {QStringLiteral("(%1, %2)").arg(r.x).arg(r.yt),
+            QString::asprintf("RGB:#%02x%02x%02x", r.colour.red(), r.colour.green(), r.colour.blue())};
+}
+
 } // namespace zc::overlay

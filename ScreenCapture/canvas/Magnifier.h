@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 
 namespace zc::overlay {
 
@@ -58,5 +59,13 @@ struct Readout {
     QColor colour{0, 0, 0};  // alpha not used
 };
 Readout readout(const QPointF& point, qreal W, qreal H, const QImage& colorImage, double scale);
+
+// The two lines the readout draws: "(x, y)" with the shown x and Yt, and
+// "RGB:#rrggbb" in lower-case hexadecimal.
+struct ReadoutText {
+    QString position;
+    QString colour;
+};
+ReadoutText readoutText(const Readout& readout);
 
 } // namespace zc::overlay

@@ -6,8 +6,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { xdotool, sleep, waitFor } from './lib.mjs';
-import { withAnnotationScreen, screenPixels, assertNear, near, SWATCH } from './annotation.mjs';
+import { xdotool, waitFor } from './lib.mjs';
+import { withAnnotationScreen, screenPixels, waitScreen, assertNear, near, SWATCH } from './annotation.mjs';
 
 const BACKGROUND = [48, 112, 176];
 const RED = SWATCH[0], BLUE = SWATCH[2], GREEN = SWATCH[3];
@@ -53,8 +53,10 @@ async function finished(a) {
 
 test('each of the seven tools reaches the finished image', async (t) => {
   await withAnnotationScreen({ windows: WINDOWS }, async (a, x, dir) => {
-    // The screen beneath, for the mosaic's expected blocks.
-    await sleep(300);
+    // The screen beneath, for the mosaic's expected blocks, once the first
+    // and the last stripe are shown.
+    await waitScreen(x, dir, [STRIPES.x + 2, 500], [0xe0, 0xe0, 0x40], 'the first stripe');
+    await waitScreen(x, dir, [STRIPES.x + (STRIPES.count - 1) * STRIPES.w + 2, 500], [0x20, 0x20, 0x80], 'the last stripe');
     const screen = screenPixels(x, dir);
 
     // Both outlines pass the middles of the box's sides; the ellipse stays
@@ -144,7 +146,7 @@ test('each of the seven tools reaches the finished image', async (t) => {
         const screen = screenPixels(x, a.dir);
         const shown = matching({ atScreen: ([px, py]) => screen.at(px, py) }, textBox, BLUE, 60);
         return shown.length > 0 && bounds(shown)[2] - bounds(shown)[0] > 60;
-      }, 10000, 'the typed text in the box').catch(() => {});
+      }, 10000, 'the typed text in the box');
       const img = await finished(a);
       const hits = matching(img, textBox, BLUE, 60);
       assert.ok(hits.length > 60, `blue text pixels: ${hits.length}`);
@@ -181,7 +183,6 @@ test('a colour and a pen size reach the shape and the next one; a text size resi
       await a.pickTool('text');
       await a.click([500, 450]);
       xdotool(x, 'type', '--delay', 30, 'Hello');
-      await sleep(200);
       await a.pickTextSize(9); // "48pt"
       const img = await finished(a);
       const [x0, y0, x1, y1] = bounds(matching(img, [450, 380, 900, 560], RED, 60));
@@ -201,7 +202,7 @@ test('undo by the button and by Control+Z removes the last shape only', async (t
       for (const [x0, y0, x1, y1] of boxes) await a.draw([[x0, y0], [x1, y1]]);
       await a.click(a.toolbarButton('undo'));
       xdotool(x, 'key', 'ctrl+z');
-      await sleep(200);
+      await waitFor(() => (a.run.stderrText().match(/^onUndo$/gm) ?? []).length === 2, 10000, 'two undos');
       const img = await finished(a);
       assert.ok(around(img, [500, 425], RED), 'the first stays');
       for (const left of [700, 900]) assertNear(img.atScreen([left, 425]), BACKGROUND, `undone at ${left}`);
@@ -215,7 +216,6 @@ test('undo by the button and by Control+Z removes the last shape only', async (t
       await a.pickTool('text');
       await a.click([700, 600]);
       xdotool(x, 'type', '--delay', 30, 'Hello');
-      await sleep(200);
       await a.click(a.toolbarButton('undo'));
       const img = await finished(a);
       assert.equal(matching(img, [680, 570, 800, 630], RED).length, 0, 'no text');
@@ -226,13 +226,8 @@ test('undo by the button and by Control+Z removes the last shape only', async (t
       await a.chooseRegion(FROM, TO);
       await a.pickTool('rectangle');
       await a.draw([[500, 400], [700, 550]]);
-      await a.click(a.toolbarButton('save'));
-      await waitFor(() => { try { return xdotool(x, 'getwindowfocus') !== a.id; } catch { return false; } }, 10000, 'the save panel');
-      await sleep(300);
       const path = join(dir, 'with-shape');
-      xdotool(x, 'key', 'ctrl+a');
-      xdotool(x, 'type', '--delay', 5, path);
-      xdotool(x, 'key', 'Return');
+      await a.saveAs(path);
       const { code } = await a.ended();
       assert.equal(code, 3);
       const img = a.imageOfRegion(`${path}.png`);

@@ -1,11 +1,12 @@
 // Helpers of the annotation tests: a screen of known colours under the
-// capture, the bars' buttons where the placement rules put them, and the
+// capture, the bars' buttons where the screen shows the bars, and the
 // finished image read back from the clipboard (or a saved file) as pixels.
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, withTimeout, readJson, rmSync, sleep,
+  shownAndFocused, shownWindows, focusedWindow,
 } from './lib.mjs';
 import { screenShot, decodeImage, clipboardImage, pixel } from './pixels.mjs';
 
@@ -38,28 +39,45 @@ export async function waitScreen(x, dir, [px, py], colour, what) {
 }
 
 export const BAR = [24, 24, 24];
-export const SIZES = { TW: 401, TH: 36, CW: 312, CH: 36 };
+export const SIZES = { TW: 401, TH: 36, CW: 312, CH: 36, MOSAIC_CW: 126 };
 
-// Where the placement rules put the bars for a region (y-up points) on a
-// screen H points high: the toolbar's and the colour bar's origins.
-export function placeBars([x, y, w, h], H, { colorbar = false, mosaic = false } = {}) {
-  const { TW, TH, CW, CH } = SIZES;
-  const trunc = Math.trunc;
-  let toolX = trunc(x + w - TW - 3);
-  if (toolX < 0) toolX = 0;
-  const top = trunc(y) + trunc(h);
-  let toolY = trunc(y - TH - 3);
-  let colourY = 0;
-  if (!colorbar) {
-    if (toolY < 0) toolY = top + 3;
-    if (toolY + TH + 3 > H) toolY = top - 3 - TH;
-  } else {
-    if (toolY >= CH + TH + 3) colourY = toolY - CH - 3;
-    else { toolY = top + 3; colourY = top + TH + 6; }
-    if (toolY + TH + CH + 6 > H) { toolY = top - 3 - TH; colourY = top - TH - CH - 6; }
+// The bars as the screen shows them, found by their colour and size: the
+// boxes [x, y, w, h] (X pixels) of the 4-connected areas of the bars' grey
+// that are as large as the toolbar and as the colour bar (full, or narrowed
+// in the mosaic state) at the scale; null for a bar that is not shown.
+export function barBoxes(img, scale = 1) {
+  const { width, height, data } = img;
+  const mask = new Uint8Array(width * height);
+  for (let i = 0, j = 0; i < mask.length; i++, j += 3)
+    mask[i] = Math.abs(data[j] - BAR[0]) <= 2 && Math.abs(data[j + 1] - BAR[1]) <= 2 && Math.abs(data[j + 2] - BAR[2]) <= 2;
+  const sized = (w, h) => (box) => Math.abs(box[2] - w * scale) <= 1 && Math.abs(box[3] - h * scale) <= 1;
+  const boxes = [];
+  const stack = new Int32Array(width * height);
+  for (let start = 0; start < mask.length; start++) {
+    if (mask[start] !== 1) continue;
+    let top = 0;
+    stack[top++] = start;
+    mask[start] = 2;
+    let x0 = width, y0 = height, x1 = -1, y1 = -1;
+    while (top > 0) {
+      const k = stack[--top];
+      const kx = k % width, ky = (k - kx) / width;
+      if (kx < x0) x0 = kx;
+      if (kx > x1) x1 = kx;
+      if (ky < y0) y0 = ky;
+      if (ky > y1) y1 = ky;
+      if (kx + 1 < width && mask[k + 1] === 1) { mask[k + 1] = 2; stack[top++] = k + 1; }
+      if (kx > 0 && mask[k - 1] === 1) { mask[k - 1] = 2; stack[top++] = k - 1; }
+      if (ky + 1 < height && mask[k + width] === 1) { mask[k + width] = 2; stack[top++] = k + width; }
+      if (ky > 0 && mask[k - width] === 1) { mask[k - width] = 2; stack[top++] = k - width; }
+    }
+    boxes.push([x0, y0, x1 - x0 + 1, y1 - y0 + 1]);
   }
-  const colourX = mosaic ? trunc(toolX + (CW - 126) * 0.5) : toolX;
-  return { tool: [toolX, toolY], colour: [colourX, colourY] };
+  const { TW, TH, CW, CH, MOSAIC_CW } = SIZES;
+  return {
+    tool: boxes.find(sized(TW, TH)) ?? null,
+    colour: boxes.find((b) => sized(CW, CH)(b) || sized(MOSAIC_CW, CH)(b)) ?? null,
+  };
 }
 
 // Toolbar icons by tool key, x inside the bar (the default set with the
@@ -87,6 +105,12 @@ export class Annotation {
   toX([px, py]) { return [Math.round(px * this.scale), Math.round((this.H - py) * this.scale)]; }
 
   async start({ params = null } = {}) {
+    // A capture that an earlier case left running (it failed before its
+    // end) would take this one's input: it ends first.
+    if (this.run && this.run.proc.exitCode === null && this.run.proc.signalCode === null) {
+      this.run.proc.kill('SIGKILL');
+      await this.run.done;
+    }
     this.result = join(this.dir, `r-${Date.now()}.json`);
     let paramFile = '';
     if (params) {
@@ -95,13 +119,9 @@ export class Annotation {
     }
     xdotool(this.x, 'mousemove', 5, 5);
     this.run = runCapture(this.x, [launchArg({ paramFile, result: this.result })], { env: this.env });
-    await waitFor(() => {
-      try {
-        this.id = xdotool(this.x, 'search', '--onlyvisible', '--pid', this.run.proc.pid).split('\n')[0];
-        return this.id !== '' && xdotool(this.x, 'getwindowfocus') === this.id;
-      } catch { return false; }
-    }, 10000, 'the capture window, shown and focused');
+    this.id = await shownAndFocused(this.x, this.run.proc.pid);
     this.tool = null;
+    this.boxes = { tool: null, colour: null };
   }
 
   // Drags the region between two X points; the region in y-up points.
@@ -113,12 +133,31 @@ export class Annotation {
     const topX = Math.min(y1, y2) / s, bottomX = Math.max(y1, y2) / s;
     this.region = [left, this.H - bottomX, right - left, bottomX - topX];
     await waitFor(() => this.run.stderrText().includes('start position:'), 10000, 'the press');
-    await sleep(150);
+    await this.barsShown('the toolbar beside the region', (b) => b.tool && !b.colour);
     return this.region;
   }
 
+  // Waits until the screen shows the bars as `accept` wants them, the same
+  // in two shots in a row (a shot read while a frame is drawn can hold
+  // parts of two), and keeps where they are.
+  async barsShown(what, accept) {
+    let seen = null, last = '';
+    await waitFor(() => {
+      seen = barBoxes(screenShot(this.x, this.dir), this.scale);
+      const text = JSON.stringify(seen);
+      const settled = accept(seen) && text === last;
+      last = text;
+      return settled;
+    }, 10000, () => `${what}: the screen shows the bars at ${JSON.stringify(seen)}`);
+    this.boxes = seen;
+    return seen;
+  }
+
+  // The bars' lower left corners in y-up points, where the screen showed
+  // them last.
   bars() {
-    return placeBars(this.region, this.H, { colorbar: this.tool !== null, mosaic: this.tool === 'mosaic' });
+    const corner = (box) => box && [box[0] / this.scale, this.H - (box[1] + box[3]) / this.scale];
+    return { tool: corner(this.boxes.tool), colour: corner(this.boxes.colour) };
   }
 
   // X point of a toolbar button's centre.
@@ -132,39 +171,62 @@ export class Annotation {
     return this.toX([cx + bx, cy + by]);
   }
 
+  // A click at an X point. The program takes events in the order they
+  // come: what is sent after the click reaches it after the click.
   async click(point) {
-    xdotool(this.x, 'mousemove', ...point);
-    await sleep(60);
-    xdotool(this.x, 'click', 1);
-    await sleep(120);
+    xdotool(this.x, 'mousemove', ...point, 'click', 1);
   }
 
+  // A tool chosen on the toolbar: done once the colour bar shows, of the
+  // tool's width.
   async pickTool(key) {
     await this.click(this.toolbarButton(key));
     this.tool = key;
+    const width = (key === 'mosaic' ? SIZES.MOSAIC_CW : SIZES.CW) * this.scale;
+    await this.barsShown(`the colour bar of the tool "${key}"`,
+      (b) => b.tool && b.colour && Math.abs(b.colour[2] - width) <= 1);
   }
   async pickSwatch(k) { await this.click(this.colorbarPoint(COLORBAR.swatch(k))); }
   async pickPen(name) { await this.click(this.colorbarPoint(COLORBAR[name])); }
   // Opens the text-size pull-down and chooses the item (1 "12pt  " ... 9 "48pt").
   async pickTextSize(item) {
-    const windows = () => xdotool(this.x, 'search', '--onlyvisible', '--pid', this.run.proc.pid).split('\n');
+    const windows = () => shownWindows(this.x, this.run.proc.pid);
     const before = windows().length;
     await this.click(this.colorbarPoint(COLORBAR.size));
     // The menu is a window of its own; keys go to it once it is shown.
     await waitFor(() => { try { return windows().length > before; } catch { return false; } }, 10000, 'the size menu');
-    await sleep(200);
     for (let i = 0; i < item; i++) xdotool(this.x, 'key', 'Down');
     xdotool(this.x, 'key', 'Return');
-    await sleep(200);
+    await waitFor(() => { try { return windows().length === before; } catch { return false; } }, 10000, 'the size menu to close');
   }
 
   // A drag through X points, as a user draws.
   async draw(points) {
     const [first, ...rest] = points;
     xdotool(this.x, 'mousemove', ...first, 'mousedown', 1);
+    // Apart in time, so that each point comes as a move of its own.
     for (const p of rest) { xdotool(this.x, 'mousemove', ...p); await sleep(5); }
     xdotool(this.x, 'mouseup', 1);
-    await sleep(120);
+  }
+
+  // Opens the save panel by the toolbar's button; resolves once a window of
+  // the panel has the keyboard.
+  async openSavePanel() {
+    await this.click(this.toolbarButton('save'));
+    await waitFor(() => {
+      try {
+        const focus = focusedWindow(this.x);
+        return focus !== this.id && shownWindows(this.x, this.run.proc.pid).includes(focus);
+      } catch { return false; }
+    }, 10000, 'the save panel with the keyboard');
+  }
+
+  // Saves under the path typed into the panel's name field.
+  async saveAs(path) {
+    await this.openSavePanel();
+    xdotool(this.x, 'key', 'ctrl+a');
+    xdotool(this.x, 'type', '--delay', 5, path);
+    xdotool(this.x, 'key', 'Return');
   }
 
   // Ends through a toolbar button; resolves with the exit code and result.

@@ -6,44 +6,51 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { join } from 'node:path';
 import {
-  BIN, startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, withTimeout, readJson, rmSync,
-  writeFileSync,
+  startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, withTimeout, readJson, rmSync,
 } from './lib.mjs';
-
-const PROBE = join(BIN, 'zc_probe');
+import { clipboardJpegFile, probeImage } from './pixels.mjs';
 
 // The clipboard's JPEG, read by another client after our process has ended.
 function pasteJpeg(x, dir) {
   const targets = execFileSync('xclip', ['-selection', 'clipboard', '-t', 'TARGETS', '-o'], { env: x.env, encoding: 'utf8' });
   assert.match(targets, /image\/jpeg/);
   assert.match(targets, /image\/png/);
-  const data = execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/jpeg', '-o'], { env: x.env });
-  assert.deepEqual([...data.subarray(0, 3)], [0xff, 0xd8, 0xff]);
-  const file = join(dir, `paste-${Math.random()}.jpg`);
-  writeFileSync(file, data);
-  return file;
-}
-
-function imageAt(x, file, points) {
-  return JSON.parse(execFileSync(PROBE, ['--image', file, ...points.map((p) => p.join(','))],
-    { env: x.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })).image;
+  return clipboardJpegFile(x, dir);
 }
 
 function near(actual, expected, tolerance = 24) {
   assert.ok(actual.every((v, i) => Math.abs(v - expected[i]) <= tolerance), `${actual} is not near ${expected}`);
 }
 
-// Counts maps of override-redirect windows (our capture window is one) while `fn` runs.
+// Counts maps of override-redirect windows (our capture window is one) while
+// `fn` runs. A window of our own, mapped anew until xev reports it, marks
+// where xev has begun to report; mapped once more after `fn`, up to where
+// it has reported.
 async function countOverrideMaps(x, fn) {
+  const [marker] = await sampleWindows(x, [{ x: 0, y: 0, w: 1, h: 1, color: '#000000', title: 'marker' }]);
   const xev = spawn('xev', ['-root', '-event', 'substructure'], { env: x.env, stdio: ['ignore', 'pipe', 'ignore'] });
   let out = '';
   xev.stdout.on('data', (d) => { out += d; });
-  await new Promise((r) => setTimeout(r, 200));
-  try { await fn(); } finally {
-    await new Promise((r) => setTimeout(r, 200));
+  const mapped = new RegExp(`MapNotify event[^\\n]*\\n[^\\n]*window 0x${marker.toString(16)},`, 'g');
+  const markerMapped = async (what) => {
+    const seen = (out.match(mapped) ?? []).length;
+    await waitFor(() => {
+      if ((out.match(mapped) ?? []).length > seen) return true;
+      xdotool(x, 'windowunmap', '--sync', marker);
+      xdotool(x, 'windowmap', '--sync', marker);
+      return false;
+    }, 10000, `xev to report the marker's map ${what}`);
+    return out.length;
+  };
+  let from, to;
+  try {
+    from = await markerMapped('before');
+    await fn();
+    to = await markerMapped('after');
+  } finally {
     xev.kill();
   }
-  return (out.match(/MapNotify event[^]*?override YES/g) ?? []).length;
+  return (out.slice(from, to).match(/MapNotify event[^\n]*\n[^\n]*override YES/g) ?? []).length;
 }
 
 const RED = [255, 0, 0], BLUE = [0, 0, 255], GREEN = [0, 255, 0];
@@ -66,7 +73,7 @@ test('AutoCaptureFlag 1: the given rectangle, finished at once', async () => {
     assert.equal(maps, 0, 'the capture window was mapped');
     const r = readJson(result);
     assert.deepEqual([r.Type, r.x, r.y, r.Width, r.Height, r.ExtInfo.btnname], [1, 10, 20, 100, 50, 'finish']);
-    const img = imageAt(x, pasteJpeg(x, dir), [[2, 2], [45, 25], [55, 25], [97, 47]]);
+    const img = probeImage(x, pasteJpeg(x, dir), [[2, 2], [45, 25], [55, 25], [97, 47]]);
     assert.deepEqual([img.width, img.height], [100, 50]);
     near(img.pixels[0], RED);
     near(img.pixels[1], RED);
@@ -109,7 +116,7 @@ for (const s of screens) {
       assert.equal(code, 1);
       const r = readJson(result);
       assert.deepEqual([r.Type, r.x, r.y, r.Width, r.Height], [1, 0, 0, s.expect.w, s.expect.h]);
-      const img = imageAt(x, pasteJpeg(x, dir), [s.expect.pixel]);
+      const img = probeImage(x, pasteJpeg(x, dir), [s.expect.pixel]);
       assert.deepEqual([img.width, img.height], s.expect.jpeg ?? [s.expect.w, s.expect.h]);
       near(img.pixels[0], s.expect.color);
     } finally {

@@ -6,14 +6,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, execSync, spawn } from 'node:child_process';
-import { chmodSync, chownSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { chmodSync, chownSync, copyFileSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import {
-  BIN, CAPTURE, startX, stopX, sampleWindows, tempDir, launchArg, runCapture, withTimeout, readJson, rmSync, existsSync,
-  writeFileSync,
+  CAPTURE, startX, stopX, sampleWindows, tempDir, launchArg, runCapture, withTimeout, readJson, rmSync, existsSync,
+  writeFileSync, skipUnlessRequired,
 } from './lib.mjs';
-
-const PROBE = join(BIN, 'zc_probe');
+import { clipboardJpegFile, probeImage } from './pixels.mjs';
 
 let x, dir;
 before(async () => {
@@ -25,13 +24,7 @@ after(async () => { await stopX(x); rmSync(dir, { recursive: true, force: true }
 
 // The size of the clipboard's JPEG.
 function pastedSize() {
-  const data = execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/jpeg', '-o'],
-    { env: x.env, stdio: ['ignore', 'pipe', 'ignore'] });
-  assert.deepEqual([...data.subarray(0, 3)], [0xff, 0xd8, 0xff]);
-  const file = join(dir, `paste-${Math.random()}.jpg`);
-  writeFileSync(file, data);
-  const { image } = JSON.parse(execFileSync(PROBE, ['--image', file, '0,0'],
-    { env: x.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }));
+  const image = probeImage(x, clipboardJpegFile(x, dir));
   return [image.width, image.height];
 }
 
@@ -123,7 +116,6 @@ const resultPaths = [
       return p;
     },
     asUser: unprivileged, saved: true, mode: 0o444,
-    skip: () => unprivileged && !othersMayRun(CAPTURE) && 'the binary is out of reach of an unprivileged user',
   },
   {
     // A small file system of our own, filled to the last byte.
@@ -145,19 +137,25 @@ const resultPaths = [
 
 for (const c of resultPaths) {
   test(`a result path that is ${c.name}`, async (t) => {
-    const why = c.skip?.();
-    if (why) { t.skip(why); return; }
     // A folder of its own that an unprivileged user can reach.
     const own = tempDir();
     chmodSync(own, 0o755);
     try {
+      // Where the build lies out of an unprivileged user's reach, a copy
+      // of the binary beside the result runs.
+      let binary = CAPTURE;
+      if (c.asUser && !othersMayRun(CAPTURE)) {
+        binary = join(own, 'ZaveloCapture');
+        copyFileSync(CAPTURE, binary);
+        chmodSync(binary, 0o755);
+      }
       let path;
       try {
         path = c.make(own);
       } catch (e) {
         // Making a device node or mounting a file system needs privileges.
         if (!c.optional) throw e;
-        t.skip(`cannot be made here: ${e.message.split('\n')[0]}`);
+        skipUnlessRequired(t, `cannot be made here: ${e.message.split('\n')[0]}`);
         return;
       }
       const folder = dirname(path);
@@ -165,7 +163,7 @@ for (const c of resultPaths) {
       let last = 0;
       for (let i = 0; i < (c.runs ?? 1); i++) {
         const opts = c.asUser ? { ...c.asUser, env: { ...x.env, HOME: own } } : { env: x.env };
-        const proc = spawn(CAPTURE, [launchArg({ result: path, flag: 2 })], { ...opts, stdio: ['ignore', 'ignore', 'pipe'] });
+        const proc = spawn(binary, [launchArg({ result: path, flag: 2 })], { ...opts, stdio: ['ignore', 'ignore', 'pipe'] });
         x.pids.push(proc.pid);
         let stderr = '';
         proc.stderr.on('data', (d) => { stderr += d; });

@@ -100,9 +100,12 @@ test('a region chosen, moved or resized by a batched drag ends at the release', 
         const [first, ...rest] = r.drags;
         await a.chooseRegion(first[0], first[first.length - 1]);
         for (const d of rest) batchedDrag(x, d);
-        // The toolbar follows the region, wherever it ended.
+        // The toolbar follows the region, wherever it ended: its right
+        // edge 3 points in from the region's.
         const [ex, ey, ew, eh] = r.expected;
         a.region = [ex, a.H - ey - eh, ew, eh];
+        await a.barsShown('the toolbar beside the region where the drag ended',
+          (b) => b.tool && !b.colour && Math.abs(b.tool[0] + b.tool[2] - (ex + ew - 3)) <= 1);
         const { code, result } = await a.end('finish');
         assert.equal(code, 1);
         assert.deepEqual([result.x, result.y, result.Width, result.Height], r.expected);

@@ -121,7 +121,8 @@ test('the serving child holds none of the writer\'s descriptors and has its own 
     Object.fromEntries(readdirSync(`/proc/${pid}/fd`).map((fd) => [fd, readlinkSync(`/proc/${pid}/fd/${fd}`)]));
   // The child answers the writer on its channel and closes it just after:
   // give it that moment before looking.
-  await waitFor(() => Object.keys(descriptors()).length <= 4, 5000, 'the channel to the writer to close').catch(() => {});
+  await waitFor(() => Object.keys(descriptors()).length <= 4, 5000,
+    () => `the channel to the writer to close: ${JSON.stringify(descriptors())}`);
   const fds = descriptors();
   for (const fd of ['0', '1', '2']) assert.equal(fds[fd], '/dev/null', `descriptor ${fd}`);
   const others = Object.entries(fds).filter(([fd]) => !['0', '1', '2'].includes(fd));

@@ -9,7 +9,7 @@ import { spawn } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  CAPTURE, startX, stopX, sampleWindows, xdotool, tempDir, launchArg, waitFor, withTimeout, existsSync, rmSync,
+  CAPTURE, startX, stopX, loseX, deadDisplay, sampleWindows, xdotool, tempDir, launchArg, waitFor, withTimeout, existsSync, rmSync,
 } from './lib.mjs';
 
 const DISPLAY_FAULT = 69;
@@ -24,13 +24,6 @@ function run(env, args) {
   return { proc, done, stderrText: () => stderr };
 }
 
-// A display number nobody serves.
-function deadDisplay() {
-  for (let n = 600; n < 1000; n++)
-    if (!existsSync(`/tmp/.X${n}-lock`) && !existsSync(`/tmp/.X11-unix/X${n}`)) return `:${n}`;
-  throw new Error('no free display number');
-}
-
 const withoutDisplay = () => {
   const env = { ...process.env };
   delete env.DISPLAY;
@@ -42,8 +35,8 @@ const START_CASES = [
   { name: 'no DISPLAY', env: () => withoutDisplay(), line: 'no X display: DISPLAY is not set' },
   { name: 'an empty DISPLAY', env: () => ({ ...withoutDisplay(), DISPLAY: '' }), line: 'no X display: DISPLAY is not set' },
   {
-    name: 'a display nobody serves',
-    env: () => { const d = deadDisplay(); return { ...withoutDisplay(), DISPLAY: d, expect: d }; },
+    name: 'a display nobody serves', dead: true,
+    env: (d) => ({ ...withoutDisplay(), DISPLAY: d }),
     line: (d) => `no X display: cannot connect to "${d}"`,
   },
   {
@@ -57,16 +50,20 @@ test('display faults at the start: a line that says why, status 69, no result', 
   try {
     for (const k of START_CASES) {
       await t.test(k.name, async () => {
-        const env = k.env();
-        const line = typeof k.line === 'function' ? k.line(env.expect) : k.line;
-        delete env.expect;
-        for (const flag of [0, 2]) {
-          const result = join(dir, `r-${flag}.json`);
-          const r = run(env, [launchArg({ result, flag })]);
-          const { code, signal } = await withTimeout(r.done, 10000, 'the capture to end');
-          assert.deepEqual({ code, signal }, { code: DISPLAY_FAULT, signal: null }, r.stderrText());
-          assert.ok(r.stderrText().split('\n').includes(line), r.stderrText());
-          assert.equal(existsSync(result), false);
+        const dead = k.dead ? await deadDisplay() : null;
+        try {
+          const env = k.env(dead?.display);
+          const line = typeof k.line === 'function' ? k.line(dead.display) : k.line;
+          for (const flag of [0, 2]) {
+            const result = join(dir, `r-${flag}.json`);
+            const r = run(env, [launchArg({ result, flag })]);
+            const { code, signal } = await withTimeout(r.done, 10000, 'the capture to end');
+            assert.deepEqual({ code, signal }, { code: DISPLAY_FAULT, signal: null }, r.stderrText());
+            assert.ok(r.stderrText().split('\n').includes(line), r.stderrText());
+            assert.equal(existsSync(result), false);
+          }
+        } finally {
+          await dead?.release();
         }
       });
     }
@@ -95,7 +92,6 @@ test('a screen the X server does not have: status 69, no result', async () => {
 test('the X server going away during an interactive capture: status 69, no result', async () => {
   const x = await startX({ width: 1280, height: 800 });
   const dir = tempDir();
-  let killed = false;
   try {
     await sampleWindows(x, [{ x: 100, y: 100, w: 300, h: 200, color: '#ff0000', title: 'w' }]);
     const result = join(dir, 'r.json');
@@ -104,18 +100,13 @@ test('the X server going away during an interactive capture: status 69, no resul
     await waitFor(() => {
       try { return xdotool(x, 'search', '--onlyvisible', '--pid', r.proc.pid) !== ''; } catch { return false; }
     }, 10000, 'the capture window');
-    x.proc.kill('SIGKILL');
-    killed = true;
+    await loseX(x);
     const { code, signal } = await withTimeout(r.done, 10000, 'the capture to end');
     assert.deepEqual({ code, signal }, { code: DISPLAY_FAULT, signal: null }, r.stderrText());
     assert.ok(r.stderrText().split('\n').includes(`X display lost: the connection to "${x.display}" broke`), r.stderrText());
     assert.equal(existsSync(result), false);
   } finally {
-    if (killed) {
-      for (const pid of x.pids) { try { process.kill(pid, 'SIGKILL'); } catch {} }
-    } else {
-      await stopX(x);
-    }
+    await stopX(x);
     rmSync(dir, { recursive: true, force: true });
   }
 });
@@ -147,8 +138,8 @@ test('no zombie child through an interactive capture', async () => {
     // The clipboard's helper forks its server and ends at once; nothing of
     // it may stay behind as our child while the user chooses.
     let seen = [];
-    await waitFor(() => (seen = childrenOf(r.proc.pid)).length === 0, 5000, 'no child left')
-      .catch(() => assert.fail(`children of the capture: ${JSON.stringify(seen)}`));
+    await waitFor(() => (seen = childrenOf(r.proc.pid)).length === 0, 5000,
+      () => `no child left; children of the capture: ${JSON.stringify(seen)}`);
     xdotool(x, 'key', 'Escape');
     const { code } = await withTimeout(r.done, 10000, 'the capture to end');
     assert.equal(code, 2);

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
   startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, waitLog, withTimeout, readJson, rmSync,
+  shownAndFocused,
 } from './lib.mjs';
 
 const SCREEN = { width: 1920, height: 1080 };
@@ -25,13 +26,7 @@ async function startCapture(x, dir) {
   const result = join(dir, 'r.json');
   xdotool(x, 'mousemove', ...DESKTOP);
   const run = runCapture(x, [launchArg({ result })]);
-  let id = '';
-  await waitFor(() => {
-    try {
-      id = xdotool(x, 'search', '--onlyvisible', '--pid', run.proc.pid).split('\n')[0];
-      return id !== '' && xdotool(x, 'getwindowfocus') === id;
-    } catch { return false; }
-  }, 10000, 'the capture window, shown and focused');
+  const id = await shownAndFocused(x, run.proc.pid);
   return { run, result, id };
 }
 

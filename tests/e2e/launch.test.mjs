@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
   startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitLog, withTimeout, readJson,
-  writeFileSync, rmSync, existsSync,
+  writeFileSync, rmSync, existsSync, shownAndFocused,
 } from './lib.mjs';
 
 let x, dir, other, parked;
@@ -35,8 +35,10 @@ for (const c of cases) {
     xdotool(x, 'windowfocus', '--sync', parked); // where the focus was before the launch
     const before = Date.now();
     const run = runCapture(x, [launchArg({ paramFile, result })]);
+    // The focus is watched from before this line on; a capture window
+    // takes the focus first, and only then may another client take it.
     await waitLog(run, 'local capture enter.');
-    await new Promise((r) => setTimeout(r, 300)); // let the launch finish
+    if (c.resultFile) await shownAndFocused(x, run.proc.pid);
     xdotool(x, 'windowfocus', '--sync', other);
     const { code } = await withTimeout(run.done, 10000, 'exit after focus loss');
     assert.equal(code, 2);
@@ -59,8 +61,7 @@ test('a result path that cannot be written still exits with the code', async () 
   const result = join(dir, 'no-such-folder', 'r.json');
   xdotool(x, 'windowfocus', '--sync', parked);
   const run = runCapture(x, [launchArg({ result })]);
-  await waitLog(run, 'local capture enter.');
-  await new Promise((r) => setTimeout(r, 300));
+  await shownAndFocused(x, run.proc.pid);
   xdotool(x, 'windowfocus', '--sync', other);
   const { code } = await withTimeout(run.done, 10000, 'exit');
   assert.equal(code, 2);

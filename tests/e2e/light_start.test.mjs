@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import {
   startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, withTimeout, readJson, rmSync,
 } from './lib.mjs';
+import { clipboardJpeg } from './pixels.mjs';
 
 const TIMES = ['StartTime', 'ShowTime', 'FinishTime'];
 
@@ -23,7 +24,7 @@ async function capture(x, dir, arg, env) {
     .map((f) => readFileSync(join(dir, f), 'utf8')).join('');
   const result = readJson(join(dir, 'r.json'));
   for (const key of TIMES) delete result[key];
-  const jpeg = execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/jpeg', '-o'], { env: x.env });
+  const jpeg = clipboardJpeg(x);
   return { code, log: stderr, result, jpeg, xPlatform: /libqxcb\.so/.test(loaded) };
 }
 

@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import {
   CAPTURE, startX, stopX, xdotool, tempDir, launchArg, waitFor, withTimeout, readJson, rmSync, servingChildren,
 } from './lib.mjs';
+import { clipboardJpeg } from './pixels.mjs';
 
 let x, dir;
 before(async () => { x = await startX({ width: 640, height: 480 }); dir = tempDir(); });
@@ -44,7 +45,8 @@ test('an automatic capture: the image is served by a child that holds nothing of
   const descriptors = () =>
     Object.fromEntries(readdirSync(`/proc/${pid}/fd`).map((fd) => [fd, readlinkSync(`/proc/${pid}/fd/${fd}`)]));
   // Its channel to the capture closes just after the answer.
-  await waitFor(() => Object.keys(descriptors()).length <= 4, 5000, 'the channel to close').catch(() => {});
+  await waitFor(() => Object.keys(descriptors()).length <= 4, 5000,
+    () => `the channel to close: ${JSON.stringify(descriptors())}`);
   const fds = descriptors();
   for (const fd of ['0', '1', '2']) assert.equal(fds[fd], '/dev/null', `descriptor ${fd}: ${JSON.stringify(fds)}`);
   const others = Object.entries(fds).filter(([fd]) => !['0', '1', '2'].includes(fd));
@@ -55,14 +57,14 @@ test('an automatic capture: the image is served by a child that holds nothing of
   const status = readFileSync(`/proc/${pid}/status`, 'utf8');
   assert.match(status, /^SigBlk:\s+0+$/m, 'no signal blocked');
   // The JPEG it serves is the capture's: the same bytes a second time.
-  const a = execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/jpeg', '-o'], { env: x.env });
-  const b = execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/jpeg', '-o'], { env: x.env });
+  const a = clipboardJpeg(x);
+  const b = clipboardJpeg(x);
   assert.deepEqual([...a.subarray(0, 3)], [0xff, 0xd8, 0xff]);
   assert.ok(a.equals(b));
 });
 
 test('a capture cancelled with Escape leaves no serving child and keeps the clipboard', async () => {
-  const before = execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/jpeg', '-o'], { env: x.env });
+  const before = clipboardJpeg(x);
   const held = servers();
   const result = join(dir, 'cancel.json');
   const run = launch([launchArg({ result, flag: 0 })]);
@@ -80,6 +82,6 @@ test('a capture cancelled with Escape leaves no serving child and keeps the clip
   // served the earlier image still does.
   await waitFor(() => servers().filter((p) => !held.includes(p)).length === 0, 10000, 'the unused child to end');
   assert.deepEqual(servers(), held);
-  const after = execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/jpeg', '-o'], { env: x.env });
+  const after = clipboardJpeg(x);
   assert.ok(after.equals(before), 'the clipboard keeps the earlier image');
 });

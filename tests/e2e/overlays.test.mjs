@@ -5,8 +5,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
+import { execFileSync } from 'node:child_process';
 import {
-  startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, withTimeout, rmSync, writeFileSync,
+  BIN, startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, withTimeout, rmSync, writeFileSync,
+  shownAndFocused,
 } from './lib.mjs';
 import { screenShot, pixel, isNear, blend, dim } from './pixels.mjs';
 
@@ -55,19 +57,15 @@ async function waitForShot(x, dir, pred, what) {
   return shot;
 }
 
-// A capture over the one window with the pointer pressed at `press`.
-async function pressed(x, dir, press, params = {}) {
-  await sampleWindows(x, [{ x: 0, y: 0, w: SCREEN.width, h: SCREEN.height, color: '#2040c0', title: 'all' }]);
+// A capture over the one window (and the windows given above it) with the
+// pointer pressed at `press`.
+async function pressed(x, dir, press, params = {}, above = []) {
+  await sampleWindows(x, [{ x: 0, y: 0, w: SCREEN.width, h: SCREEN.height, color: '#2040c0', title: 'all' }, ...above]);
   xdotool(x, 'mousemove', ...press);
   const paramFile = join(dir, 'p.json');
   writeFileSync(paramFile, JSON.stringify(params));
   const run = runCapture(x, [launchArg({ paramFile, result: join(dir, 'r.json') })]);
-  await waitFor(() => {
-    try {
-      const id = xdotool(x, 'search', '--onlyvisible', '--pid', run.proc.pid).split('\n')[0];
-      return id !== '' && xdotool(x, 'getwindowfocus') === id;
-    } catch { return false; }
-  }, 10000, 'the capture window, shown and focused');
+  await shownAndFocused(x, run.proc.pid);
   xdotool(x, 'mousedown', 1);
   return run;
 }
@@ -121,6 +119,114 @@ test('while a region is dragged out, the magnifier follows the pointer and the s
         for (let xx = labelLeft + 4; xx < labelLeft + 60; xx++)
           if (pixel(shot, xx, yy).every((v) => v > 180)) white++;
       assert.ok(white >= 10, `white text in the label (${white} pixels)`);
+    }
+    await cancelled(x, run);
+  } finally {
+    await stopX(x);
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// The readout's texts as Arial 12 draws them: the ink of the text set in
+// white, rows of "0" and "1" from its top-left ink pixel.
+const TEXTPROBE = join(BIN, 'zc_textprobe');
+const drawn = new Map();
+function inkOfText(x, text) {
+  if (!drawn.has(text))
+    drawn.set(text, JSON.parse(execFileSync(TEXTPROBE, ['--draw', text, '--px', '12'], { env: x.env, encoding: 'utf8' })).draw);
+  return drawn.get(text);
+}
+
+// The white lines of text inside a box of the screen (X pixels), top to
+// bottom, each as its ink from its top-left ink pixel.
+function textLines(shot, [bx, by, bw, bh]) {
+  const white = (px, py) => {
+    const [r, g, b] = pixel(shot, px, py);
+    return (r * 11 + g * 16 + b * 5) / 32 > 128 && b > 128;
+  };
+  const rows = [];
+  for (let py = by; py < by + bh; py++) {
+    let any = false;
+    for (let px = bx; px < bx + bw && !any; px++) any = white(px, py);
+    rows.push(any);
+  }
+  const lines = [];
+  for (let i = 0; i < rows.length; i++) {
+    if (!rows[i] || (i > 0 && rows[i - 1])) continue;
+    let end = i;
+    while (end + 1 < rows.length && rows[end + 1]) end++;
+    let left = bx + bw, right = -1;
+    for (let py = by + i; py <= by + end; py++)
+      for (let px = bx; px < bx + bw; px++) if (white(px, py)) { left = Math.min(left, px); right = Math.max(right, px); }
+    const ink = [];
+    for (let py = by + i; py <= by + end; py++) {
+      let row = '';
+      for (let px = left; px <= right; px++) row += white(px, py) ? '1' : '0';
+      ink.push(row);
+    }
+    lines.push(ink);
+  }
+  return lines;
+}
+
+// How far two inks differ: the pixels set in one only, over those set in
+// either, at the best of the shifts by a pixel.
+function difference(a, b) {
+  let best = 1;
+  for (let dy = -1; dy <= 1; dy++) {
+    for (let dx = -1; dx <= 1; dx++) {
+      let only = 0, either = 0;
+      const h = Math.max(a.length, b.length + dy), w = Math.max(a[0].length, b[0].length + dx) + 1;
+      for (let y = Math.min(0, dy); y < h; y++) {
+        for (let x = Math.min(0, dx); x < w; x++) {
+          const p = a[y]?.[x] === '1', q = b[y - dy]?.[x - dx] === '1';
+          if (p || q) either++;
+          if (p !== q) only++;
+        }
+      }
+      best = Math.min(best, only / either);
+    }
+  }
+  return best;
+}
+
+// The text among the candidates that an ink shows, with the differences.
+function reads(x, ink, candidates) {
+  const scores = candidates.map((text) => [text, difference(ink, inkOfText(x, text))]).sort((p, q) => p[1] - q[1]);
+  return { text: scores[0][1] < 0.1 && scores[0][1] < scores[1][1] / 2 ? scores[0][0] : null, scores };
+}
+
+test('the magnifier reads out the point in points from the top and the colour under it in hex', async () => {
+  const x = await startX(SCREEN);
+  const dir = tempDir();
+  try {
+    // A red and a blue square; the box beside the pointer lies over the
+    // blue of the screen.
+    const squares = [
+      { x: 300, y: 300, w: 40, h: 40, color: '#ff0000', title: 'red' },
+      { x: 700, y: 300, w: 40, h: 40, color: '#0000ff', title: 'blue' },
+    ];
+    const run = await pressed(x, dir, [100, 100], {}, squares);
+    const colours = ['RGB:#ff0000', 'RGB:#0000ff', 'RGB:#000000', 'RGB:#2040c0', 'RGB:#c04020'];
+    for (const { at, position, colour } of [
+      { at: [310, 330], position: '(310, 330)', colour: 'RGB:#ff0000' },
+      { at: [720, 330], position: '(720, 330)', colour: 'RGB:#0000ff' },
+    ]) {
+      xdotool(x, 'mousemove', ...at);
+      // The info area: the box's lowest 62 points, 5 right of the pointer
+      // and its top 25 under it.
+      const info = [at[0] + 5, at[1] + 25 + 88, 144, 62];
+      const [px, py] = at;
+      // The one read, and what a point off by one or counted from the bottom reads.
+      const positions = [position, `(${px}, ${SCREEN.height - py})`, `(${px + 1}, ${py})`, `(${px}, ${py + 1})`];
+      let seen = null;
+      await waitFor(() => {
+        const lines = textLines(screenShot(x, dir), info);
+        if (lines.length !== 2) { seen = `${lines.length} lines of white text`; return false; }
+        const p = reads(x, lines[0], positions), c = reads(x, lines[1], colours);
+        seen = JSON.stringify({ position: p.scores, colour: c.scores });
+        return p.text === position && c.text === colour;
+      }, 10000, () => `"${position}" and "${colour}" in the magnifier at ${at}: ${seen}`);
     }
     await cancelled(x, run);
   } finally {

@@ -1,5 +1,6 @@
-// Pixels for the overlay and watermark tests: the X screen as shown
-// (zc_rootgrab) and image files decoded (zc_image), both as raw RGB.
+// Pixels for the end-to-end tests: the X screen as shown (zc_rootgrab) and
+// image files decoded (zc_image), both as raw RGB; the clipboard's JPEG;
+// image files as the platform layer reads them (zc_probe).
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { deflateSync } from 'node:zlib';
@@ -8,6 +9,7 @@ import { BIN } from './lib.mjs';
 
 const ROOTGRAB = join(BIN, 'zc_rootgrab');
 const IMAGE = join(BIN, 'zc_image');
+const PROBE = join(BIN, 'zc_probe');
 
 // "W H\n" followed by W x H x 3 bytes of RGB, rows from the top.
 export function readRgb(file) {
@@ -46,13 +48,50 @@ export function blend(over, alpha, under) {
 
 export const dim = (c) => c.map((v) => Math.round(v * 0.67));
 
+// The clipboard's JPEG bytes, as another client pastes them.
+export function clipboardJpeg(x) {
+  const data = execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/jpeg', '-o'],
+    { env: x.env, maxBuffer: 256 << 20, stdio: ['ignore', 'pipe', 'pipe'] });
+  if (data[0] !== 0xff || data[1] !== 0xd8 || data[2] !== 0xff) throw new Error('the clipboard holds no JPEG');
+  return data;
+}
+
+// The clipboard's JPEG, written to a file of the folder; its path.
+export function clipboardJpegFile(x, dir) {
+  const file = join(dir, `paste-${Math.random()}.jpg`);
+  writeFileSync(file, clipboardJpeg(x));
+  return file;
+}
+
 // The clipboard's JPEG, read by another client after the capture has ended.
 export function clipboardImage(x, dir) {
-  const data = execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/jpeg', '-o'], { env: x.env });
-  if (data[0] !== 0xff || data[1] !== 0xd8) throw new Error('the clipboard holds no JPEG');
-  const file = join(dir, `paste-${Math.random()}.jpg`);
-  writeFileSync(file, data);
-  return decodeImage(x, file, dir);
+  return decodeImage(x, clipboardJpegFile(x, dir), dir);
+}
+
+// An image file's size and its pixels at the points, as the platform layer
+// decodes it: { width, height, pixels: [[r, g, b], ...] }.
+export function probeImage(x, file, points = []) {
+  return JSON.parse(execFileSync(PROBE, ['--image', file, ...(points.length ? points : [[0, 0]]).map((p) => p.join(','))],
+    { env: x.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })).image;
+}
+
+// The quantisation tables of JPEG data (its DQT segments), 64 values each.
+// The best quality (compression factor 1.0, quality 100) makes every value 1.
+export function jpegQuantTables(jpeg) {
+  const tables = [];
+  let i = 2;
+  while (i + 4 <= jpeg.length && jpeg[i] === 0xff && jpeg[i + 1] !== 0xda) {
+    const length = jpeg.readUInt16BE(i + 2);
+    if (jpeg[i + 1] === 0xdb) {
+      for (let t = i + 4; t < i + 2 + length;) {
+        const wide = jpeg[t] >> 4;
+        tables.push(Array.from({ length: 64 }, (_, k) => (wide ? jpeg.readUInt16BE(t + 1 + 2 * k) : jpeg[t + 1 + k])));
+        t += 1 + 64 * (wide ? 2 : 1);
+      }
+    }
+    i += 2 + length;
+  }
+  return tables;
 }
 
 // The bounding boxes [x, y, w, h] of the 4-connected blobs of pixels that

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import {
   BIN, startX, stopX, startWindowManager, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, withTimeout, readJson, rmSync,
-  writeFileSync, sleep, alive,
+  writeFileSync, alive, windowInfo, windowGeometry, viewable, topWindow, shownWindows,
 } from './lib.mjs';
 
 const SCREEN = { width: 1920, height: 1080 };
@@ -17,35 +17,8 @@ const CENTRED = { x: 820, y: 448, w: 280, h: 185 };
 const START = { x: 95, y: 185 - 45 - 40, w: 90, h: 40 };
 const TEXTPROBE = join(BIN, 'zc_textprobe');
 
-function info(x, id) {
-  return execFileSync('xwininfo', ['-id', String(id)], { env: x.env, encoding: 'utf8' });
-}
-
-function geometry(x, id) {
-  const text = info(x, id);
-  return {
-    x: Number(/Absolute upper-left X:\s+(-?\d+)/.exec(text)[1]),
-    y: Number(/Absolute upper-left Y:\s+(-?\d+)/.exec(text)[1]),
-    w: Number(/Width:\s+(\d+)/.exec(text)[1]),
-    h: Number(/Height:\s+(\d+)/.exec(text)[1]),
-  };
-}
-
-const viewable = (x, id) => /Map State: IsViewable/.test(info(x, id));
-
-// The viewable child of the root that is on top of all others.
-function topWindow(x) {
-  const tree = execFileSync('xwininfo', ['-root', '-children'], { env: x.env, encoding: 'utf8' });
-  const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+) /gm)].map((m) => Number(m[1]));
-  return ids.find((id) => viewable(x, id));
-}
-
 // The shown windows of the run, as X ids.
-function shownWindows(x, run) {
-  try {
-    return xdotool(x, 'search', '--onlyvisible', '--pid', run.proc.pid).split('\n').filter(Boolean).map(Number);
-  } catch { return []; }
-}
+const windowsOf = (x, run) => shownWindows(x, run.proc.pid).map(Number);
 
 async function withScreen(fn, { wm = false } = {}) {
   const x = await startX(SCREEN);
@@ -76,7 +49,7 @@ async function startPanel(x, dir, { flag = 3, params = null } = {}) {
   const run = runCapture(x, [launchArg({ paramFile, result, flag })]);
   let id = 0;
   await waitFor(() => {
-    [id] = shownWindows(x, run);
+    [id] = windowsOf(x, run);
     return id && Number(xdotool(x, 'getwindowfocus')) === id;
   }, 10000, 'the preparation panel, shown and key');
   return { run, result, id };
@@ -92,15 +65,22 @@ test('capture modes 3 and 13 show the panel, centred, on top and key; Escape act
     for (const flag of [3, 13]) {
       await t.test(`mode ${flag}`, async () => {
         const c = await startPanel(x, dir, { flag });
-        assert.deepEqual(geometry(x, c.id), CENTRED);
-        assert.match(info(x, c.id), /Override Redirect State: yes/);
+        assert.deepEqual(windowGeometry(x, c.id), CENTRED);
+        assert.match(windowInfo(x, c.id), /Override Redirect State: yes/);
         assert.equal(topWindow(x), c.id);
         assert.match(execFileSync('xprop', ['-id', String(c.id)], { env: x.env, encoding: 'utf8' }),
           /_ZC_WINDOW_LEVEL\(CARDINAL\) = 25/);
 
+        // A held key repeats after a delay, each repeat with its release:
+        // the key is held here without repeats, however long the drag takes.
+        execFileSync('xset', ['r', 'off'], { env: x.env });
         xdotool(x, 'keydown', 'Escape');
-        // Nothing happens while the key is down.
-        await sleep(300);
+        // Nothing happens while the key is down: a drag of the panel that
+        // comes after the key press moves it, so the press has been taken,
+        // and the panel is still there.
+        xdotool(x, 'mousemove', CENTRED.x + 40, CENTRED.y + 165, 'mousedown', 1,
+          'mousemove', CENTRED.x + 50, CENTRED.y + 170, 'mouseup', 1);
+        await waitFor(() => windowGeometry(x, c.id).x !== CENTRED.x, 10000, 'the panel dragged with Escape held');
         assert.ok(alive(c.run.proc.pid), 'still running with Escape held');
         assert.ok(viewable(x, c.id));
         xdotool(x, 'keyup', 'Escape');
@@ -121,10 +101,10 @@ for (const wm of [false, true]) {
       await waitFor(() => !viewable(x, c.id), 10000, 'the panel hidden');
       let capture = 0;
       await waitFor(() => {
-        capture = shownWindows(x, c.run).find((id) => id !== c.id);
+        capture = windowsOf(x, c.run).find((id) => id !== c.id);
         return capture && Number(xdotool(x, 'getwindowfocus')) === capture;
       }, 10000, 'the capture window, shown and focused');
-      assert.deepEqual(geometry(x, capture), { x: 0, y: 0, w: 1920, h: 1080 });
+      assert.deepEqual(windowGeometry(x, capture), { x: 0, y: 0, w: 1920, h: 1080 });
       assert.equal(topWindow(x), capture);
       // Nothing has ended: the capture waits for the user.
       assert.ok(alive(c.run.proc.pid));
@@ -148,14 +128,14 @@ test('a drag past each edge of the screen stops the panel at it', async (t) => {
     ];
     for (const d of drags) {
       await t.test(d.edge, async () => {
-        const p = geometry(x, c.id);
+        const p = windowGeometry(x, c.id);
         const [tx, ty] = d.to(p);
         xdotool(x, 'mousemove', p.x + grip.x, p.y + grip.y, 'mousedown', 1,
           'mousemove', Math.round((p.x + grip.x + tx) / 2), Math.round((p.y + grip.y + ty) / 2),
           'mousemove', tx, ty, 'mouseup', 1);
-        await waitFor(() => { const g = geometry(x, c.id); return g.x === d.at.x && g.y === d.at.y; }, 10000,
+        await waitFor(() => { const g = windowGeometry(x, c.id); return g.x === d.at.x && g.y === d.at.y; }, 10000,
           `the panel at the ${d.edge} edge`);
-        assert.deepEqual(geometry(x, c.id), { ...d.at, w: 280, h: 185 });
+        assert.deepEqual(windowGeometry(x, c.id), { ...d.at, w: 280, h: 185 });
       });
     }
     xdotool(x, 'key', 'Escape');
@@ -198,11 +178,11 @@ test('capture mode -3 captures at once, without the panel', async () => {
     const run = runCapture(x, [launchArg({ result, flag: -3 })]);
     let id = 0;
     await waitFor(() => {
-      [id] = shownWindows(x, run);
+      [id] = windowsOf(x, run);
       return id && Number(xdotool(x, 'getwindowfocus')) === id;
     }, 10000, 'the capture window');
-    assert.deepEqual(geometry(x, id), { x: 0, y: 0, w: 1920, h: 1080 });
-    assert.equal(shownWindows(x, run).length, 1);
+    assert.deepEqual(windowGeometry(x, id), { x: 0, y: 0, w: 1920, h: 1080 });
+    assert.equal(windowsOf(x, run).length, 1);
     xdotool(x, 'key', 'Escape');
     assert.deepEqual(await ended({ run, result }), { code: 2, type: 2 });
   });

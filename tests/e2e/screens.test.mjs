@@ -9,10 +9,10 @@ import { execFileSync, spawn } from 'node:child_process';
 import { join } from 'node:path';
 import {
   BIN, startX, stopX, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, waitLog, withTimeout, readJson,
-  rmSync, sleep, writeFileSync,
+  rmSync, sleep, shownAndFocused,
 } from './lib.mjs';
+import { clipboardJpegFile, probeImage } from './pixels.mjs';
 
-const PROBE = join(BIN, 'zc_probe');
 const RED = [255, 0, 0], BLUE = [0, 0, 255], GREEN = [0, 255, 0];
 
 // The capture window of a process: its X geometry, in pixels.
@@ -22,22 +22,13 @@ function windowGeometry(x, pid) {
   return { id, geometry: `${g.WIDTH}x${g.HEIGHT}+${g.X}+${g.Y}` };
 }
 
-// The focused window; before any has the focus xdotool complains, quietly here.
-function focused(x) {
-  return execFileSync('xdotool', ['getwindowfocus'], { env: x.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
-}
-
 // An interactive capture with the pointer at `pointer`; resolves once its
 // window is shown and has the keyboard.
 async function startCapture(x, dir, pointer, env = {}) {
   const result = join(dir, `r-${Math.random()}.json`);
   xdotool(x, 'mousemove', ...pointer);
   const run = runCapture(x, [launchArg({ result })], { env });
-  await waitFor(() => {
-    try {
-      return focused(x) === windowGeometry(x, run.proc.pid).id;
-    } catch { return false; }
-  }, 10000, 'the capture window, shown and focused');
+  await shownAndFocused(x, run.proc.pid);
   return { run, result };
 }
 
@@ -72,12 +63,7 @@ async function chooseAndFinish(x, c, { from, to, at, logged }) {
 // The clipboard's JPEG, read by another client after our process has ended:
 // its size and its pixels at `points`.
 function pastedImage(x, dir, points) {
-  const data = execFileSync('xclip', ['-selection', 'clipboard', '-t', 'image/jpeg', '-o'], { env: x.env });
-  assert.deepEqual([...data.subarray(0, 3)], [0xff, 0xd8, 0xff], 'the clipboard holds no JPEG');
-  const file = join(dir, `paste-${Math.random()}.jpg`);
-  writeFileSync(file, data);
-  return JSON.parse(execFileSync(PROBE, ['--image', file, ...points.map((p) => p.join(','))],
-    { env: x.env, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })).image;
+  return probeImage(x, clipboardJpegFile(x, dir), points);
 }
 
 function near(actual, expected, tolerance, what) {

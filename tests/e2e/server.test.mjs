@@ -8,7 +8,7 @@ import { spawn, execFileSync } from 'node:child_process';
 import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  startX, stopX, sampleWindows, xdotool, waitFor, withTimeout, sleep, tempDir, servingChildren, CAPTURE,
+  startX, stopX, sampleWindows, xdotool, waitFor, withTimeout, tempDir, servingChildren, CAPTURE,
 } from './lib.mjs';
 import { decodeImage, pixel, isNear } from './pixels.mjs';
 import {
@@ -148,8 +148,13 @@ test('command server', async (t) => {
       assert.ok(await greetedAndEchoed(alive)); // the close has been seen
       xdotool(x, 'key', 'Escape');
       await captureHidden(x, s);
-      await sleep(400); // more than two passes of the server loop
-      assert.equal(sends(s), before, 'the dropped result was not sent');
+      // A later request's reply comes after the dropped result would have
+      // gone, and its "send" line after that one's: once the line of the
+      // reply is read, every line before it is.
+      alive.ws.send(requestFrame(AUTO_WHOLE));
+      assert.equal(reply(await alive.next()).Type, 1, 'the later request\'s own reply, nothing before it');
+      await waitFor(() => sends(s) > before, 10000, 'the reply\'s "send" line');
+      assert.equal(sends(s), before + 1, 'the dropped result was not sent');
 
       const first = await connect(p1);
       const later = await connect(p2);
@@ -244,8 +249,8 @@ test('command server', async (t) => {
       // Closes finish on the server's threads a little after the clients
       // see them, and a connection of the warm-up may still be closing when
       // the first count is taken: what counts is that nothing was left open.
-      const settle = async (want) =>
-        waitFor(() => processUse(s.proc.pid).fds <= want, 30000, 'descriptors to settle').catch(() => {});
+      const settle = async (want) => waitFor(() => processUse(s.proc.pid).fds <= want, 30000,
+        () => `descriptors to settle at ${want}: ${processUse(s.proc.pid).fds} open`);
       const before = processUse(s.proc.pid);
       await cycles(10000);
       await settle(before.fds);

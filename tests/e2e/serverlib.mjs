@@ -5,7 +5,7 @@ import { spawn, execFile } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import WebSocket from 'ws';
-import { CAPTURE, waitFor, xdotool } from './lib.mjs';
+import { CAPTURE, waitFor, xdotool, shownWindows, shownAndFocused } from './lib.mjs';
 
 export const HERE = new URL('.', import.meta.url).pathname;
 // Debian's python3, where python3-websockets and python3-autobahn live.
@@ -106,17 +106,10 @@ export async function listening(ports) {
 }
 
 // The server's capture window: its id, or '' while none is shown.
-export function captureWindow(x, s) {
-  try { return xdotool(x, 'search', '--onlyvisible', '--pid', s.proc.pid).split('\n')[0]; } catch { return ''; }
-}
+export const captureWindow = (x, s) => shownWindows(x, s.proc.pid)[0] ?? '';
 
 // An interactive capture of the server, shown and focused.
-export async function captureShown(x, s) {
-  await waitFor(() => {
-    const id = captureWindow(x, s);
-    try { return id !== '' && xdotool(x, 'getwindowfocus') === id; } catch { return false; }
-  }, 10000, 'the capture window, shown and focused');
-}
+export const captureShown = (x, s) => shownAndFocused(x, s.proc.pid);
 
 export async function captureHidden(x, s) {
   await waitFor(() => captureWindow(x, s) === '', 10000, 'the capture window to go');

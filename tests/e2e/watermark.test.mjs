@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import {
   startX, stopX, sampleWindows, tempDir, launchArg, runCapture, withTimeout, rmSync, writeFileSync,
 } from './lib.mjs';
-import { WebSocket } from 'ws';
+import { startServer, stopServer, connect, requestFrame, GREETING } from './serverlib.mjs';
 import { clipboardImage, decodeImage, blobs, pixel, solidPng, announcingPng } from './pixels.mjs';
 
 const SCREEN = { width: 1280, height: 800 };
@@ -158,32 +158,12 @@ test('a picture that cannot be used gives no picture; the capture still finishes
 });
 
 // The server mode: the picture comes as base64 data in the request, and
-// the result's Content carries the JPEG.
-async function startServer(x) {
-  for (let attempt = 0; attempt < 5; attempt++) {
-    const port = 20000 + Math.floor(Math.random() * 30000);
-    const run = runCapture(x, ['--server', '--ports', `${port},`]);
-    for (let i = 0; i < 100; i++) {
-      if (run.proc.exitCode !== null) break;
-      try {
-        const ws = new WebSocket(`ws://127.0.0.1:${port}`);
-        const greeting = await new Promise((resolve, reject) => {
-          ws.once('message', (m) => resolve(String(m)));
-          ws.once('error', reject);
-        });
-        assert.equal(greeting, '0,welcome!');
-        return { run, ws };
-      } catch { await new Promise((r) => setTimeout(r, 50)); }
-    }
-    if (run.proc.exitCode === null) run.proc.kill('SIGTERM');
-  }
-  throw new Error('the server did not start');
-}
-
-async function serverCapture(server, dir, x, request) {
-  const reply = new Promise((resolve) => server.ws.once('message', (m) => resolve(String(m))));
-  server.ws.send(`x${encodeURIComponent(JSON.stringify({ CmdType: 0, AutoCaptureFlag: 1, ...request }))}`);
-  const text = await withTimeout(reply, 20000, 'the reply');
+// the result's Content carries the JPEG. A connection that closes instead
+// of answering fails at once.
+async function serverCapture(client, dir, x, request) {
+  client.ws.send(requestFrame({ CmdType: 0, AutoCaptureFlag: 1, ...request }));
+  const text = await client.next(20000);
+  assert.notEqual(text, null, 'the server closed the connection instead of answering');
   assert.equal(text[0], '1');
   const result = JSON.parse(text.slice(1));
   const file = join(dir, `content-${Math.random()}.jpg`);
@@ -194,26 +174,27 @@ async function serverCapture(server, dir, x, request) {
 test('the server mode: a base64 picture, kept for the next request; bad base64 gives only the text', async () => {
   await withWhiteScreen(async (x, dir) => {
     const server = await startServer(x);
+    const client = await connect(server.ports[0]);
+    assert.equal(await client.next(), GREETING);
     try {
       const region = [10, 10, 300, 200];
       const place = { x: 10, y: SCREEN.height - 10 - 200, Width: 300, Height: 200, SetWatermarkPictureTypeEx: '1|60|0|600|600|20' };
       const picture = solidPng(100, 40, [255, 0, 0]).toString('base64');
       for (let i = 0; i < 2; i++) {
-        const { type, img } = await serverCapture(server, dir, x, { ...place, SetWatermarkPicturePath: picture });
+        const { type, img } = await serverCapture(client, dir, x, { ...place, SetWatermarkPicturePath: picture });
         assert.equal(type, 1);
         assert.deepEqual(blobs(img, isRed), [boxOf([110, 90], [100, 40], region)]);
       }
       for (const bad of ['%%%not base64%%%', Buffer.from('no picture here').toString('base64')]) {
-        const { type, img } = await serverCapture(server, dir, x,
+        const { type, img } = await serverCapture(client, dir, x,
           { ...place, SetWatermarkPicturePath: bad, SetWatermarkTextValue: 'ZaveloMark' });
         assert.equal(type, 1);
         assert.equal(blobs(img, isRed).length, 0);
         assert.ok(blobs(img, isInk).length > 0, 'the text is drawn');
       }
     } finally {
-      server.ws.close();
-      server.run.proc.kill('SIGTERM');
-      await withTimeout(server.run.done, 10000, 'the server to end');
+      await client.close();
+      await withTimeout(stopServer(server), 10000, 'the server to end');
     }
   });
 });

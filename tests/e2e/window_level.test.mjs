@@ -6,7 +6,9 @@ import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { BIN, startX, stopX, startWindowManager, sampleWindows, xdotool, waitFor } from './lib.mjs';
+import {
+  BIN, startX, stopX, startWindowManager, sampleWindows, xdotool, waitFor, windowInfo, topWindow,
+} from './lib.mjs';
 
 const LEVELWIN = join(BIN, 'zc_levelwin');
 const SCREEN = { width: 1280, height: 800 };
@@ -21,17 +23,6 @@ function startLevelWindow(x) {
   const win = { proc, out: '' };
   proc.stdout.on('data', (d) => { win.out += d; });
   return win;
-}
-
-function info(x, id) {
-  return execFileSync('xwininfo', ['-id', String(id)], { env: x.env, encoding: 'utf8' });
-}
-
-// The viewable child of the root that is on top of all others.
-function topWindow(x) {
-  const tree = execFileSync('xwininfo', ['-root', '-children'], { env: x.env, encoding: 'utf8' });
-  const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+) /gm)].map((m) => Number(m[1])); // top first
-  return ids.find((id) => /Map State: IsViewable/.test(info(x, id)));
 }
 
 const setups = [
@@ -53,7 +44,7 @@ for (const setup of setups) {
     after(async () => { await stopX(x); });
 
     test('has no frame and lies exactly on the requested frame', () => {
-      const text = info(x, id);
+      const text = windowInfo(x, id);
       const tree = execFileSync('xwininfo', ['-id', String(id), '-tree'], { env: x.env, encoding: 'utf8' });
       assert.equal(Number(/Parent window id: (0x[0-9a-f]+)/.exec(tree)[1]), Number(/Root window id: (0x[0-9a-f]+)/.exec(tree)[1]),
         'a child of the root: no frame around it');

@@ -1,7 +1,9 @@
 // Measures text for the end-to-end tests: "--text T --px N" prints the ink
 // bounds of T set in Arial at N pixels; "--ink x,y,w,h" grabs that screen
 // rectangle (global top-left points) and prints the bounds of its dark
-// pixels. Both as JSON, [x, y, width, height].
+// pixels. Both as JSON, [x, y, width, height]. "--draw T --px N" draws T
+// in white on black in Arial at N pixels and prints its ink, the pixels
+// brighter than half, as rows of "0" and "1" from its top-left ink pixel.
 #include "platform/X11Platform.h"
 
 #include <QApplication>
@@ -10,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QStaticText>
 #include <cstdio>
 
 using namespace zc;
@@ -28,6 +32,33 @@ int main(int argc, char** argv)
         font.setPixelSize(px >= 0 && px + 1 < args.size() ? args[px + 1].toInt() : 13);
         const QRectF r = QFontMetricsF(font).tightBoundingRect(args[t + 1]);
         out["text"] = QJsonArray{r.x(), r.y(), r.width(), r.height()};
+    }
+
+    const int d = args.indexOf(QStringLiteral("--draw"));
+    if (d >= 0 && d + 1 < args.size()) {
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(px >= 0 && px + 1 < args.size() ? args[px + 1].toInt() : 12);
+        QImage canvas(400, 60, QImage::Format_RGB32);
+        canvas.fill(Qt::black);
+        {
+            QPainter p(&canvas);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            p.drawStaticText(QPointF(10, 10), QStaticText(args[d + 1]));
+        }
+        QRect ink;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                if (qGray(canvas.pixel(x, y)) > 128)
+                    ink |= QRect(x, y, 1, 1);
+        QJsonArray rows;
+        for (int y = ink.top(); y <= ink.bottom(); ++y) {
+            QString row;
+            for (int x = ink.left(); x <= ink.right(); ++x)
+                row += qGray(canvas.pixel(x, y)) > 128 ? u'1' : u'0';
+            rows.append(row);
+        }
+        out["draw"] = rows;
     }
 
     const int g = args.indexOf(QStringLiteral("--ink"));

@@ -177,4 +177,28 @@ void chooseRegionOnWhite(FakePlatform& fake, CaptureWindow& window, const QSizeF
     buildBars(window);
 }
 
+std::vector<std::vector<int>> jpegQuantTables(const QByteArray& jpeg)
+{
+    std::vector<std::vector<int>> tables;
+    const auto byte = [&](qsizetype i) { return i < jpeg.size() ? int(uchar(jpeg[i])) : -1; };
+    // Marker segments from the start of image to the start of scan.
+    qsizetype i = 2;
+    while (byte(i) == 0xFF && byte(i + 1) != 0xDA && byte(i + 1) >= 0) {
+        const int marker = byte(i + 1);
+        const qsizetype length = byte(i + 2) << 8 | byte(i + 3);
+        if (marker == 0xDB) {
+            for (qsizetype t = i + 4; t < i + 2 + length;) {
+                const bool wide = byte(t) >> 4; // 16-bit values
+                std::vector<int> values;
+                for (int k = 0; k < 64; ++k)
+                    values.push_back(wide ? byte(t + 1 + 2 * k) << 8 | byte(t + 2 + 2 * k) : byte(t + 1 + k));
+                tables.push_back(values);
+                t += 1 + 64 * (wide ? 2 : 1);
+            }
+        }
+        i += 2 + length;
+    }
+    return tables;
+}
+
 } // namespace zc::test

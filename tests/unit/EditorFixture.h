@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zc::test {
 
@@ -55,6 +56,11 @@ std::unique_ptr<CaptureView> canvasOnScreen(FakePlatform& fake, qreal width, qre
 QColor scaled(const QColor& c, double factor);
 // `over` at its alpha over an opaque `under`.
 QColor blend(const QColor& over, const QColor& under);
+
+// The quantisation tables of a JPEG (its DQT segments), 64 values each in
+// the order stored; empty when the data holds none. At quality 100 every
+// value is 1.
+std::vector<std::vector<int>> jpegQuantTables(const QByteArray& jpeg);
 
 // Which of the window's cursors is set: "arrow", or the cursor's name.
 std::string cursorName(const CaptureWindow& window);

@@ -5,6 +5,7 @@
 #include "EditorFixture.h"
 
 #include "editor/BarsLayout.h"
+#include "editor/EditorValues.h"
 #include "editor/controls/NSColorButton.h"
 #include "editor/controls/NSMyPopUpButton.h"
 #include "editor/controls/SpecialNSButton.h"
@@ -99,8 +100,18 @@ TEST(BarsPlacement, FlipsAtTheScreenEdges)
         {"alone, bottom at 39 stays below", {500, 39, 600, 200}, false, 0, {696, 0, 401, 36}, {}},
         {"alone, bottom at 38 goes above", {500, 38, 600, 200}, false, 0, {696, 241, 401, 36}, {}},
         {"alone, full screen: inside under the top", {0, 0, 1440, 900}, false, 0, {1036, 861, 401, 36}, {}},
+        // Flipped above, the bar keeps 3 points to the screen's top: a top
+        // at 858 leaves it at 861 (861 + 36 + 3 = 900); at 859 to 861 it
+        // goes inside, 3 under the region's top.
+        {"alone, above with 3 points left under the screen top", {500, 20, 600, 838}, false, 0, {696, 861, 401, 36}, {}},
+        {"alone, above would leave 2 points: inside", {500, 20, 600, 839}, false, 0, {696, 820, 401, 36}, {}},
+        {"alone, above would leave 0 points: inside", {500, 20, 600, 841}, false, 0, {696, 822, 401, 36}, {}},
         {"both, bottom at 114: below", {500, 114, 600, 200}, true, 0, {696, 75, 401, 36}, {696, 36, 312, 36}},
         {"both, bottom at 113: above", {500, 113, 600, 200}, true, 0, {696, 316, 401, 36}, {696, 355, 312, 36}},
+        // Both above keep 3 points to the screen's top too (top at 819:
+        // the colour bar at 861, 861 + 36 + 3 = 900); a point more: inside.
+        {"both, above with 3 points left", {500, 20, 600, 799}, true, 0, {696, 822, 401, 36}, {696, 861, 312, 36}},
+        {"both, above would leave 2 points: inside", {500, 20, 600, 800}, true, 0, {696, 781, 401, 36}, {696, 742, 312, 36}},
         {"both, full screen: inside", {0, 0, 1440, 900}, true, 0, {1036, 861, 401, 36}, {1036, 822, 312, 36}},
         {"narrow at the left edge: x 0", {10, 400, 100, 100}, false, 0, {0, 361, 401, 36}, {}},
         {"mosaic: narrowed and centred", {500, 300, 600, 200}, true, 126, {696, 261, 401, 36}, {789, 222, 126, 36}},
@@ -471,10 +482,17 @@ TEST_F(BarsTest, ToolHandlersSetTheStateAndTheColourBar)
 
 TEST_F(BarsTest, MosaicImageBuiltOncePerGrab)
 {
+    g_pScreenImage = view->originImage; // the grab's screenshot, which the mosaic is made of
     window->onMosaic();
     const QImage first = view->mosaicImage;
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(view->mosaicColor.style(), Qt::TexturePattern);
+    // The tool's blocks are 4 points: each pixel shows its block's top-left
+    // pixel of the screenshot (one pixel per point here).
+    ASSERT_EQ(first.size(), QSize(1440, 900));
+    const QImage& origin = view->originImage;
+    for (const QPoint p : {QPoint(3, 3), QPoint(4, 0), QPoint(7, 7), QPoint(9, 5), QPoint(15, 13), QPoint(1001, 602)})
+        EXPECT_EQ(first.pixel(p), origin.pixel(p.x() - p.x() % 4, p.y() - p.y() % 4)) << p.x() << "," << p.y();
     window->onRect();
     window->onMosaic();
     EXPECT_EQ(view->mosaicImage.cacheKey(), first.cacheKey()) << "reused in the same grab";

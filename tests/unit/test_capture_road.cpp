@@ -66,6 +66,20 @@ protected:
     TempDir dir;
 };
 
+// Encoded at the best quality: a luminance and a chrominance table, every
+// quantiser 1 (a quality of 90 gives quantisers of 2 to 10).
+::testing::AssertionResult atBestQuality(const QByteArray& jpeg)
+{
+    const std::vector<std::vector<int>> tables = jpegQuantTables(jpeg);
+    if (tables.size() < 2)
+        return ::testing::AssertionFailure() << tables.size() << " quantisation tables";
+    for (const std::vector<int>& t : tables)
+        for (int q : t)
+            if (q != 1)
+                return ::testing::AssertionFailure() << "a quantiser of " << q;
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST_F(CaptureRoadTest, ProposalOfTheWindowUnderThePointer)
@@ -83,6 +97,12 @@ TEST_F(CaptureRoadTest, ProposalOfTheWindowUnderThePointer)
         {"pointer on the left and bottom edges is inside", {windowAt({100, 100, 300, 200})}, {100, 600}, {100, 600, 300, 200}},
         {"front window wins", {windowAt({150, 150, 100, 100}), windowAt({100, 100, 300, 200})}, {200, 700}, {150, 650, 100, 100}},
         {"other layers are skipped", {windowAt({150, 150, 100, 100}, 25), windowAt({100, 100, 300, 200})}, {200, 700}, {100, 600, 300, 200}},
+        // Only layer 0 is an ordinary window: a dock's 20, a panel's 24, a
+        // layer just above or below 0 are not proposed.
+        {"layer 20 is skipped", {windowAt({150, 150, 100, 100}, 20), windowAt({100, 100, 300, 200})}, {200, 700}, {100, 600, 300, 200}},
+        {"layer 24 is skipped", {windowAt({150, 150, 100, 100}, 24)}, {200, 700}, {0, 0, 1440, 900}},
+        {"layer 1 is skipped", {windowAt({150, 150, 100, 100}, 1)}, {200, 700}, {0, 0, 1440, 900}},
+        {"layer -1 is skipped", {windowAt({150, 150, 100, 100}, -1)}, {200, 700}, {0, 0, 1440, 900}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +153,7 @@ TEST_F(CaptureRoadTest, AutomaticModesFinishAtOnceWithoutShowing)
         ASSERT_EQ(fake.clipboardWrites.size(), 1);
         const QImage pasted = QImage::fromData(fake.clipboardWrites[0], "JPEG");
         ASSERT_EQ(pasted.size(), c.jpeg);
+        EXPECT_TRUE(atBestQuality(fake.clipboardWrites[0]));
         // The region's top-left pixel is the screenshot's pixel at (x, y).
         const QPoint origin(int(c.region.x()), int(900 - c.region.y() - c.region.height()));
         EXPECT_TRUE(near(pasted.pixelColor(5, 5), fake.screenImage.pixelColor(origin + QPoint(5, 5)), 12));
@@ -304,12 +325,17 @@ TEST_F(CaptureRoadTest, SaveWritesTheJpegAsPngAfterConfirm)
 
     panel->setDirectory(QFileInfo(dir.path(QStringLiteral("x"))).absolutePath());
     panel->selectFile(QStringLiteral("x"));
+    window->m_savePath = dir.path(QStringLiteral("r.json"));
     EXPECT_EQ(exitStatusOf([&] { static_cast<QDialog*>(panel)->accept(); }), 3);
+    QFile result(window->m_savePath);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(result.readAll()).object().value("Type").toInt(), 3) << "reported as saved";
     QFile saved(dir.path(QStringLiteral("x.png")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray data = saved.readAll();
     EXPECT_TRUE(data.startsWith("\xFF\xD8\xFF")); // JPEG data under the .png name
     EXPECT_EQ(QImage::fromData(data, "JPEG").size(), QSize(40, 30));
+    EXPECT_TRUE(atBestQuality(data));
     ASSERT_EQ(fake.clipboardWrites.size(), 1);
     EXPECT_EQ(fake.clipboardWrites[0], data);
     EXPECT_EQ(window->m_savePathWhenSaveToLocal, QFileInfo(saved).filePath());

@@ -81,6 +81,39 @@ TEST(MagnifierReadout, NamesThePixelUnderThePointer)
     EXPECT_EQ(none.colour, QColor(0, 0, 0));
 }
 
+TEST(MagnifierReadout, TextNamesThePositionAndTheColourInHex)
+{
+    // A 500 x 900 point screen at scale 2 whose pixels are known colours.
+    constexpr qreal W = 500, H = 900;
+    QImage image(1000, 1800, QImage::Format_RGB32);
+    image.fill(qRgb(0x12, 0x34, 0x56));
+    image.setDevicePixelRatio(2);
+    struct Case {
+        QPointF point;
+        QRgb pixel;        // put at the pixel the readout reads
+        const char* position;
+        const char* colour;
+    };
+    const Case cases[] = {
+        {{100.3, 200.7}, qRgb(255, 0, 0), "(100, 699)", "RGB:#ff0000"},
+        {{100.3, 200.7}, qRgb(0, 0, 255), "(100, 699)", "RGB:#0000ff"},
+        {{10.7, 20.2}, qRgb(0, 255, 0), "(10, 880)", "RGB:#00ff00"},
+        {{250, 450}, qRgb(0x0a, 0xbc, 0x05), "(250, 450)", "RGB:#0abc05"},
+        {{0, 899.6}, qRgb(255, 255, 255), "(0, 0)", "RGB:#ffffff"},
+        {{250, 0.2}, qRgb(255, 255, 255), "(250, 900)", "RGB:#000000"}, // bottom edge: no colour
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        const Readout at = readout(c.point, W, H, image, 2);
+        QImage painted = image;
+        if (at.pixel.x() >= 0)
+            painted.setPixel(at.pixel, c.pixel);
+        const ReadoutText text = readoutText(readout(c.point, W, H, painted, 2));
+        EXPECT_EQ(text.position, QString::fromLatin1(c.position));
+        EXPECT_EQ(text.colour, QString::fromLatin1(c.colour));
+    }
+}
+
 TEST(SizeLabel, SitsAboveTheRegionOrUnderItsTop)
 {
     constexpr qreal H = 900;

@@ -2,12 +2,15 @@
 #include "Fixture.h"
 
 #include "editor/CaptureWindow.h"
+#include "canvas/EditorConstants.h"
 #include "shell/CommandServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QPointer>
+#include <QTimer>
 
 namespace zc::test {
 
@@ -27,6 +30,18 @@ protected:
             return e.status;
         }
         ADD_FAILURE() << "the one-shot report must end the process";
+        return -1000;
+    }
+
+    // Runs something that may end the process; its exit status, or -1000
+    // when it returns.
+    template <typename F> static int exitStatusOf(F&& f)
+    {
+        try {
+            f();
+        } catch (const ProcessExit& e) {
+            return e.status;
+        }
         return -1000;
     }
 
@@ -143,14 +158,59 @@ TEST_F(ResultTest, ServerModeHandsTheResultToTheServer)
     g_nResultType = 0;
 }
 
+TEST_F(ResultTest, TypeIsTheResultCodeInTheFileAndForTheServer)
+{
+    window->rectScreen = QRectF(0, 0, 1440, 900);
+    for (const int code : {kResultFinished, kResultCancelled, kResultSaved}) {
+        SCOPED_TRACE(code);
+        window->m_savePath = dir.path(QStringLiteral("r%1.json").arg(code));
+        EXPECT_EQ(report(code), code);
+        EXPECT_EQ(readJson(window->m_savePath).value("Type").toInt(), code);
+
+        g_bServerMode = true;
+        g_nResultType = 0;
+        window->NoticeCaptureResult(code);
+        EXPECT_EQ(g_dicCaptureResult.value("Type").toInt(), code);
+        EXPECT_EQ(server::pendingServerResult().value("Type").toInt(), code);
+        EXPECT_EQ(g_nResultType, code);
+        g_nResultType = 0;
+    }
+}
+
 TEST_F(ResultTest, CancelDoesNothingWhileTheSavePanelIsOpen)
 {
+    window->rectScreen = QRectF(0, 0, 1440, 900);
+    window->m_savePath = dir.path(QStringLiteral("r.json"));
+    window->show();
+    // The window's timer; a cancel hands it to deleteLater.
+    QPointer<QTimer> timer = new QTimer(window);
+    timer->start(100000);
+    window->m_timer = timer;
     QObject panel;
     window->m_savePanel = &panel;
     g_bServerMode = false;
-    EXPECT_NO_THROW(window->onCancel());
+    // The panel decides the outcome: no line, no report, no end.
+    EXPECT_EQ(exitStatusOf([&] { window->onCancel(); }), -1000);
+    EXPECT_FALSE(fake.logLines.contains(QStringLiteral("Cancel...")));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(window->m_timer, timer);
+    EXPECT_FALSE(QFile::exists(window->m_savePath));
+    EXPECT_TRUE(g_dicCaptureResult.isEmpty());
+
+    // Without the panel the cancel logs, stops the timer, hides the window
+    // and reports 2.
     window->m_savePanel = nullptr;
-    EXPECT_EQ(report(2), 2);
+    window->m_strFinishBtnName = QStringLiteral("finish");
+    EXPECT_EQ(exitStatusOf([&] { window->onCancel(); }), kResultCancelled);
+    EXPECT_EQ(fake.logLines.count(QStringLiteral("Cancel...")), 1);
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(timer);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(window->m_timer, nullptr);
+    const QJsonObject r = readJson(window->m_savePath);
+    EXPECT_EQ(r.value("Type").toInt(), kResultCancelled);
+    EXPECT_EQ(r.value("ExtInfo").toObject().value("btnname").toString(), QString());
 }
 
 } // namespace zc::test

@@ -125,9 +125,16 @@ TEST(HandshakePolicyTest, LoopbackHosts)
     for (const auto& [host, loopback] : cases)
         EXPECT_EQ(server::isLoopbackHost(host), loopback) << host;
 
+    using V = server::HandshakePolicy::Verdict;
+    // The default: no Origin is allowed, so every browser page is refused
+    // and only native clients (no Origin) connect.
+    const server::HandshakePolicy byDefault;
+    EXPECT_EQ(byDefault.check({}, {"127.0.0.1:30101"}), V::Accept);
+    for (const char* origin : {"https://app.example", "null", "", "http://localhost:30101", "http://127.0.0.1"})
+        EXPECT_EQ(byDefault.check({origin}, {"localhost"}), V::RefuseOrigin) << origin;
+
     server::HandshakePolicy policy;
     policy.allowedOrigins = {"https://app.example"};
-    using V = server::HandshakePolicy::Verdict;
     using Headers = std::vector<std::string_view>;
     const struct {
         Headers origins, hosts;
@@ -202,27 +209,41 @@ TEST(ServerProtocolTest, RequestFrames)
 
 TEST(ServerProtocolTest, ResultReplyIsThePrettyPrintedDictionary)
 {
-    // The server form's members, and its picture besides them: the reply is
-    // the JSON writer's text of the whole dictionary, byte for byte.
+    // The reply's bytes for fixed results: "1", then the object indented by
+    // four spaces, one member a line, "Content" first and the others by
+    // name, a line end after the closing brace.
     const QJsonObject members{{"Type", 1}, {"x", 0}, {"y", 0}, {"Width", 1920}, {"Height", 1080},
                               {"Info", "{\"btnname\":\"finish\"}"}, {"Result", 0}, {"command", "CaptureCommand"},
                               {"LocalPath", ""}, {"Ver", "1.0.0.2"}};
+    const auto withContent = [](const char* content) {
+        return std::string("1{\n    \"Content\": \"") + content + "\",\n"
+               "    \"Height\": 1080,\n"
+               "    \"Info\": \"{\\\"btnname\\\":\\\"finish\\\"}\",\n"
+               "    \"LocalPath\": \"\",\n"
+               "    \"Result\": 0,\n"
+               "    \"Type\": 1,\n"
+               "    \"Ver\": \"1.0.0.2\",\n"
+               "    \"Width\": 1920,\n"
+               "    \"command\": \"CaptureCommand\",\n"
+               "    \"x\": 0,\n"
+               "    \"y\": 0\n"
+               "}\n";
+    };
     QJsonObject stale = members;
     stale["Content"] = "not the picture";
     const struct {
         QJsonObject result;
         QByteArray content;
+        std::string reply;
     } cases[] = {
-        {members, "/9j/4AAQ+bW=="},
-        {members, ""},          // a cancel
-        {QJsonObject{}, "QUJD"}, // nothing but the picture
-        {stale, "QUJD"},        // the picture given wins over a "Content" member
+        {members, "/9j/4AAQ+bW==", withContent("/9j/4AAQ+bW==")},
+        {members, "", withContent("")},                            // a cancel
+        {QJsonObject{}, "QUJD", "1{\n    \"Content\": \"QUJD\"\n}\n"}, // nothing but the picture
+        {stale, "QUJD", withContent("QUJD")},                      // the picture given wins over a "Content" member
     };
     for (const auto& c : cases) {
-        QJsonObject whole = c.result;
-        whole["Content"] = QString::fromLatin1(c.content);
-        const std::string expected = '1' + QJsonDocument(whole).toJson(QJsonDocument::Indented).toStdString();
-        EXPECT_EQ(server::resultReply(c.result, c.content).joined(), expected);
+        SCOPED_TRACE(c.content.toStdString());
+        EXPECT_EQ(server::resultReply(c.result, c.content).joined(), c.reply);
     }
 }
 
@@ -598,41 +619,61 @@ TEST_F(ServerTest, BoundsAndStop)
     EXPECT_THROW(Client{port(0)}, std::exception);
 }
 
+// A raw request to the port; the status line of the response, or "" when
+// the server closes without one.
+std::string statusLine(unsigned short port, const std::string& request)
+{
+    net::io_context io;
+    tcp::socket s(io);
+    s.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+    net::write(s, net::buffer(request));
+    std::string got;
+    beast::error_code ec;
+    char buf[512];
+    while (!ec && got.find("\r\n\r\n") == std::string::npos) {
+        const size_t n = s.read_some(net::buffer(buf), ec);
+        got.append(buf, n);
+    }
+    return got.substr(0, got.find("\r\n"));
+}
+
+std::string upgrade(const std::string& host, const std::string& extra)
+{
+    return "GET / HTTP/1.1\r\nHost: " + host +
+           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+           extra + "\r\n";
+}
+
+const std::string kSwitching = "HTTP/1.1 101 Switching Protocols", kForbidden = "HTTP/1.1 403 Forbidden";
+
 // Raw handshakes: who may upgrade, and a plain HTTP request left unanswered.
 TEST_F(ServerTest, HandshakeChecks)
 {
     config.allowedOrigins = {QStringLiteral("https://app.example")};
     startServer();
     const std::string port0 = std::to_string(port(0));
-    auto exchange = [&](const std::string& request) {
-        net::io_context io;
-        tcp::socket s(io);
-        s.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port(0)));
-        net::write(s, net::buffer(request));
-        std::string got;
-        beast::error_code ec;
-        char buf[512];
-        while (!ec && got.find("\r\n\r\n") == std::string::npos) {
-            const size_t n = s.read_some(net::buffer(buf), ec);
-            got.append(buf, n);
-        }
-        return got.substr(0, got.find("\r\n"));
-    };
-    auto upgrade = [](const std::string& host, const std::string& extra) {
-        return "GET / HTTP/1.1\r\nHost: " + host +
-               "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
-               extra + "\r\n";
-    };
     const std::pair<std::string, std::string> cases[] = {
-        {upgrade("127.0.0.1:" + port0, ""), "HTTP/1.1 101 Switching Protocols"},
-        {upgrade("localhost:" + port0, "Origin: https://app.example\r\n"), "HTTP/1.1 101 Switching Protocols"},
-        {upgrade("localhost:" + port0, "Origin: https://evil.example\r\n"), "HTTP/1.1 403 Forbidden"},
-        {upgrade("rebound.evil.example:" + port0, ""), "HTTP/1.1 403 Forbidden"},
+        {upgrade("127.0.0.1:" + port0, ""), kSwitching},
+        {upgrade("localhost:" + port0, "Origin: https://app.example\r\n"), kSwitching},
+        {upgrade("localhost:" + port0, "Origin: https://evil.example\r\n"), kForbidden},
+        {upgrade("rebound.evil.example:" + port0, ""), kForbidden},
         {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", ""},
     };
-    for (const auto& [request, statusLine] : cases)
-        EXPECT_EQ(exchange(request), statusLine) << request;
+    for (const auto& [request, status] : cases)
+        EXPECT_EQ(statusLine(port(0), request), status) << request;
+}
+
+TEST_F(ServerTest, TheDefaultConfigurationRefusesEveryOrigin)
+{
+    startServer();
+    for (int listener : {0, 1}) {
+        const std::string host = "127.0.0.1:" + std::to_string(port(listener));
+        EXPECT_EQ(statusLine(port(listener), upgrade(host, "")), kSwitching) << "a native client";
+        // A page of any site, a sandboxed page, and one served from this very port.
+        for (const std::string& origin : std::vector<std::string>{"https://app.example", "null", "http://" + host})
+            EXPECT_EQ(statusLine(port(listener), upgrade(host, "Origin: " + origin + "\r\n")), kForbidden) << origin;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "canvas/ShapeKinds.h"
 #include "canvas/ShapeOutline.h"
 #include "canvas/ShapeStroke.h"
+#include "canvas/ShapeText.h"
 #include "platform/Geometry.h"
 #include "platform/Platform.h"
 
@@ -150,10 +151,7 @@ void CaptureView::unDo()
     if (enableRedrawShape) {
         if (isSelectOldShape) {
             // The re-selected shape is dropped instead of the last one.
-            isSelectOldShape = false;
-            isReDrawingShape = false;
-            isDrawCurrent = false;
-            drawTracker = false;
+            dropReselection();
             resetCurrPen();
             update();
             return;
@@ -222,7 +220,119 @@ void CaptureView::drawCurrent()
     }
 }
 
+void CaptureView::pressShape(int type, const QPointF& p, bool straight)
+{
+    if (!isFreehand(type)) {
+        currShape.m_rect = QRectF();
+        return;
+    }
+    currShape.m_isDrawLineFlag = straight;
+    // The shape is still "none" here, so the stroke really starts at the
+    // first drag point.
+    if (!straight)
+        addBrushPoint(p);
+}
+
+void CaptureView::dragShape(int type, const QPointF& start, const QPointF& p, const QRectF& span)
+{
+    DrawShape& shape = currShape;
+    shape.m_eType = type;
+    const ShapeKind& kind = shapeKind(type);
+    if (kind.freehand && !shape.m_isDrawLineFlag) {
+        addBrushPoint(p);
+        return;
+    }
+    // A shape drawn from its ends, and the straight line of a freehand
+    // stroke, take both.
+    if (kind.freehand || kind.endPoints) {
+        shape.m_startPoint = start;
+        shape.m_endPoint = p;
+    }
+    shape.m_rect = span;
+}
+
+void CaptureView::commitText(const AttributedText& text, const QRectF& box)
+{
+    DrawShape& shape = currShape;
+    shape.m_eType = kShapeText;
+    shape.m_textString = text;
+    // Moved 5 points right, where the box shows its lines; drawn unbounded
+    // so that no line wraps.
+    shape.m_textrect = QRectF(box.x() + kTextLinePadding, box.y(), box.width(), box.height());
+    shape.m_rect = QRectF(box.x() + kTextLinePadding, box.y(), kUnboundedTextWidth, box.height());
+    addNewShape();
+}
+
+void CaptureView::setPenSize(int code) { currShape.m_penSize = code; }
+
+void CaptureView::setPenColor(const QColor& color, std::optional<int> index)
+{
+    currShape.m_penColor = color;
+    if (index)
+        currShape.m_colorIndex = *index;
+}
+
+void CaptureView::setTextSize(int size) { currShape.m_textSize = size; }
+
 // --- Re-selection of committed shapes (switched off in this build) ----------
+
+void CaptureView::dropReselection()
+{
+    isReDrawingShape = false;
+    isSelectOldShape = false;
+    isDrawCurrent = false;
+    drawTracker = false;
+}
+
+void CaptureView::holdReselection()
+{
+    isDrawCurrent = true;
+    isReDrawingShape = true;
+    isSelectOldShape = true;
+    drawTracker = true;
+}
+
+void CaptureView::endReshape()
+{
+    isReDrawingShape = false;
+    ResetCurrentPath();
+}
+
+void CaptureView::moveReselected(const QPointF& d)
+{
+    DrawShape& shape = currShape;
+    ResetPathOffset(float(d.x()), float(d.y()));
+    shape.m_rect.translate(d);
+    shape.m_textrect.translate(d);
+    shape.m_startPoint += d;
+    shape.m_endPoint += d;
+}
+
+void CaptureView::reshapeReselected(const QRectF& box) { setEditBox(currShape, box); }
+
+void CaptureView::moveReselectedEnd(int end, const QPointF& p)
+{
+    // Arrows and straight lines by their tail or their tip.
+    DrawShape& shape = currShape;
+    (end == 0 ? shape.m_startPoint : shape.m_endPoint) = p;
+    shape.m_rect = QRectF(shape.m_startPoint, shape.m_endPoint).normalized();
+}
+
+void CaptureView::recolourReselectedText(const QColor& color)
+{
+    if (currShape.m_eType == kShapeText)
+        currShape.m_textString.foregroundColor = color;
+}
+
+void CaptureView::refitReselectedText(int size, qreal extraWidth) { refitText(currShape, size, extraWidth); }
+
+void CaptureView::reopenedAsText()
+{
+    resetCurrPen();
+    isDrawCurrent = false;
+    isSelectOldShape = false;
+    isReDrawingShape = false;
+}
 
 void CaptureView::drawEditHandles()
 {

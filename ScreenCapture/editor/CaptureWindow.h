@@ -199,10 +199,13 @@ public:
     void tryTestCapture();
     QString preWindowTitleString() const;
 
+    // The region in window coordinates, kept by the canvas (its region()):
+    // proposed while it is being chosen, chosen from state 2 on.
+    QRectF captureWindowRect() const { return myView ? myView->region() : QRectF(); }
+
     CaptureView* myView = nullptr;       // the canvas that fills the window
     QRectF rectScreen;                   // frame of the captured screen, global bottom-left
     float screenHeightDiff = 0;          // primary screen's height minus the captured screen's
-    QRectF captureWindowRect;            // the region, window coordinates
     QRectF oldRect;                      // the region when a move or resize began
     QPointF startLocation;               // where the current drag began
     QPointF currentLocation;             // last pointer position

@@ -155,7 +155,7 @@ void CaptureWindow::buildTextBox(const QSizeF& minimumSize)
     box->hide();
     textView = box;
     if (myView)
-        myView->textView = box;
+        myView->setTextView(box);
 }
 
 void CaptureWindow::wireToolbarButton(const QString& key, SpecialNSButton* button)
@@ -327,7 +327,7 @@ void CaptureWindow::showToolbar(bool withColorbar)
     const ToolRow* tool = myView ? toolForState(myView->captureState) : nullptr;
     const int narrow = tool && tool->hidesSwatches ? int(shortStartPos + (m_altLayout == 0 ? 40 : 80)) : 0;
 
-    QRectF region = captureWindowRect;
+    QRectF region = captureWindowRect();
     if (switches::enableToolbarDrag && m_isToolbarMoved) {
         // A dragged toolbar stays; the colour bar goes by the same rules from
         // the toolbar's origin, as if the region were a line along it.
@@ -365,7 +365,7 @@ void CaptureWindow::showToolbar(bool withColorbar)
 
     setToolbarShow(true);
     toolGroundView->update();
-    setToolSizeShow(captureWindowRect);
+    setToolSizeShow(captureWindowRect());
 }
 
 } // namespace zc

@@ -52,13 +52,11 @@ NSEvent keyEventFrom(const QKeyEvent& e, const QRectF& screen)
 
 // The end of a region choice, move or resize: the region shown with its
 // handles and the toolbar beside it.
-void acceptRegion(CaptureWindow& w, const QPointF& p)
+void acceptRegion(CaptureWindow& w, const QRectF& region, const QPointF& p)
 {
     CaptureView* myView = w.myView;
-    myView->setDrawDragPoints(true);
-    myView->setDrawImageRect(w.captureWindowRect);
-    w.setToolSizeShow(w.captureWindowRect);
-    myView->setImagePaint(w.currentLocation, false);
+    myView->chooseRegion(region, w.currentLocation);
+    w.setToolSizeShow(region);
 
     if (switches::m_isForNew) {
         // The flat layout's bar sizes; a built toolbar keeps the width its
@@ -172,7 +170,7 @@ void CaptureWindow::mouseDown(const NSEvent& event)
         if (state == kStateChoosing)
             return;
         // A picked text shape opens in the box again.
-        if (myView->enableRedrawShape && state == kStateText && myView->isSelectOldShape
+        if (myView->hasReselectedShape() && state == kStateText
             && myView->currShape.m_eType == kShapeText && myView->isInShapePoints(p, &myView->currShape) >= 0) {
             showTextView();
             return;
@@ -199,13 +197,14 @@ void CaptureWindow::mouseDown(const NSEvent& event)
     } else if (state == kStateChosen) {
         startLocation = p;
         dragDirection = myView->isInDragPoints(p);
+        const QRectF region = captureWindowRect();
         if (dragDirection == 8) {
-            oldRect = captureWindowRect;
-            myView->captureState = kStateMoving;
+            oldRect = region;
+            myView->setCaptureState(kStateMoving);
         } else if (dragDirection >= 0 && dragDirection <= 7) {
-            myView->captureState = kStateResizing;
-            const qreal x = captureWindowRect.x(), y = captureWindowRect.y();
-            const qreal w = captureWindowRect.width(), h = captureWindowRect.height();
+            myView->setCaptureState(kStateResizing);
+            const qreal x = region.x(), y = region.y();
+            const qreal w = region.width(), h = region.height();
             // Named y downward: the "top" corners have the smaller y.
             ptLefttop = QPointF(x, y);
             ptRighttop = QPointF(x + w, y);
@@ -231,23 +230,13 @@ void CaptureWindow::mouseDown(const NSEvent& event)
         }
         startLocation = p;
         dragDirection = myView->isInDragPoints(p);
-        DrawShape& shape = myView->currShape;
         switch (tool ? tool->gesture : Gesture::None) {
         case Gesture::TwoPoint:
-            currentLocation = p;
-            shape.m_rect = QRectF();
-            break;
         case Gesture::Freehand:
             currentLocation = p;
-            shape.m_isDrawLineFlag = false;
-            // With Shift held a straight line follows, from this point.
-            if (switches::enableShiftEx && (event.modifierFlags & ShiftKeyMask)) {
-                shape.m_isDrawLineFlag = true;
-                break;
-            }
-            // The shape is still "none" here, so the stroke really starts
-            // at the first drag point.
-            myView->addBrushPoint(p);
+            // With Shift held a freehand tool draws a straight line from here.
+            myView->pressShape(tool->shapeType, p,
+                               switches::enableShiftEx && (event.modifierFlags & ShiftKeyMask));
             break;
         case Gesture::Text:
             sysLog(QStringLiteral("CAPTURE_STATE_TEXT"));
@@ -276,11 +265,9 @@ void CaptureWindow::mouseDragged(const NSEvent& event)
         currentLocation = p;
         m_isDraggedWhenCapturing = true;
         const QRectF r = currentRect();
-        myView->setImagePaint(p, true);
-        myView->setDrawImageRect(r);
+        // The region stays the proposal: the release decides.
+        myView->spanRegion(r, p);
         setToolSizeShow(r);
-        myView->setDrawDragPoints(true);
-        // captureWindowRect keeps the proposal: the release decides.
         return;
     }
 
@@ -297,21 +284,17 @@ void CaptureWindow::mouseDragged(const NSEvent& event)
         qreal oy = std::max<qreal>(0, oldRect.y() + d.y());
         if (oy + oldRect.height() > H)
             oy = H - oldRect.height();
-        captureWindowRect = QRectF(QPointF(ox, oy), oldRect.size());
-        myView->setImagePaint(p, false);
-        myView->setDrawImageRect(captureWindowRect);
-        setToolSizeShow(captureWindowRect);
-        myView->setDrawDragPoints(true);
+        const QRectF moved(QPointF(ox, oy), oldRect.size());
+        myView->moveRegion(moved, p);
+        setToolSizeShow(moved);
         showToolbar(false);
         return;
     }
 
     if (state == kStateResizing) {
         currentLocation = p;
-        captureWindowRect = moveCorner(dragDirection, p);
-        myView->setImagePaint(p, true);
-        myView->setDrawImageRect(captureWindowRect);
-        myView->setDrawDragPoints(true);
+        const QRectF resized = moveCorner(dragDirection, p);
+        myView->resizeRegion(resized, p);
         showToolbar(false);
         startLocation = p;
         return;
@@ -319,27 +302,20 @@ void CaptureWindow::mouseDragged(const NSEvent& event)
 
     if (!dragEffective)
         return;
-    if (myView->enableRedrawShape && myView->isReDrawingShape) {
+    if (myView->isReshaping()) {
         reshapeDrag(p);
         return;
     }
     const ToolRow* tool = toolForState(state);
-    const Gesture gesture = tool ? tool->gesture : Gesture::None;
-    if (gesture != Gesture::TwoPoint && gesture != Gesture::Freehand)
+    switch (tool ? tool->gesture : Gesture::None) {
+    case Gesture::TwoPoint:
+    case Gesture::Freehand:
+        currentLocation = p;
+        myView->dragShape(tool->shapeType, startLocation, p, currentRect());
+        break;
+    case Gesture::Text:
+    case Gesture::None:
         return; // idle, chosen, text: nothing follows the pointer
-    currentLocation = p;
-    DrawShape& shape = myView->currShape;
-    shape.m_eType = tool->shapeType;
-    if (gesture == Gesture::Freehand && !shape.m_isDrawLineFlag) {
-        myView->addBrushPoint(currentLocation);
-    } else {
-        // From the press point: a shape drawn from its ends, and the
-        // straight line of a freehand tool with Shift, take both.
-        if (gesture == Gesture::Freehand || shapeKind(shape.m_eType).endPoints) {
-            shape.m_startPoint = startLocation;
-            shape.m_endPoint = currentLocation;
-        }
-        shape.m_rect = currentRect();
     }
     // Shapes are not clipped to the region while they are drawn.
     myView->setImagePaint(p, false);
@@ -410,36 +386,35 @@ void CaptureWindow::mouseUp(const NSEvent& event)
     const int state = myView->captureState;
 
     if (state == kStateChoosing) {
-        myView->captureState = kStateChosen;
+        myView->setCaptureState(kStateChosen);
         currentLocation = p;
         const QRectF r = currentRect();
+        QRectF region = captureWindowRect();
         if (r.width() >= 0.1 && r.height() >= 0.1) {
-            captureWindowRect = r;
+            region = r;
         } else {
             // A click or a thin drag takes the proposal; a thin proposal
             // only when the pointer moved since the press.
-            const bool proposal = captureWindowRect.width() >= 0.1 && captureWindowRect.height() >= 0.1;
+            const bool proposal = region.width() >= 0.1 && region.height() >= 0.1;
             if (!proposal && !m_isDraggedWhenCapturing) {
-                myView->captureState = kStateChoosing;
+                myView->setCaptureState(kStateChoosing);
                 return;
             }
         }
-        acceptRegion(*this, p);
+        acceptRegion(*this, region, p);
         return;
     }
     if (state == kStateMoving || state == kStateResizing) {
-        myView->captureState = kStateChosen;
-        acceptRegion(*this, p);
+        myView->setCaptureState(kStateChosen);
+        acceptRegion(*this, captureWindowRect(), p);
         return;
     }
 
-    if (myView->enableRedrawShape && myView->isSelectOldShape) {
+    if (myView->hasReselectedShape()) {
         // A picked shape stays picked until a press beside it gives it
         // back; a reshaping ends with its new hit outline.
-        if (myView->isReDrawingShape) {
-            myView->isReDrawingShape = false;
-            myView->ResetCurrentPath();
-        }
+        if (myView->isReshaping())
+            myView->endReshape();
         onSetCursor(p, event);
         myView->setNeedsDisplay(true);
         return;
@@ -453,15 +428,11 @@ void CaptureWindow::mouseUp(const NSEvent& event)
     myView->setNeedsDisplay(true);
 }
 
-void CaptureWindow::rightMouseUp(const NSEvent& event)
+void CaptureWindow::rightMouseUp(const NSEvent& /*event*/)
 {
     if (m_savePanel)
         return;
-    const QPointF p = event.locationInWindow;
-    myView->isReDrawingShape = false;
-    myView->isSelectOldShape = false;
-    myView->isDrawCurrent = false;
-    myView->drawTracker = false;
+    myView->dropReselection();
 
     const int state = myView->captureState;
     if (state == kStateIdle || state == kStateChoosing) {
@@ -470,15 +441,12 @@ void CaptureWindow::rightMouseUp(const NSEvent& event)
     }
     // Back to choosing: shapes and region dropped, a new proposal. The
     // frozen screen and an open text box stay.
-    myView->captureState = kStateChoosing;
+    myView->setCaptureState(kStateChoosing);
     currentLocation = QPointF(0, 0);
     myView->reset();
     generateCurrentImage(false);
-    myView->setDrawDragPoints(false);
-    myView->setImagePaint(p, true);
-    captureWindowRect = QRectF();
     myView->resetDrawImageRect();
-    captureAppScreen();
+    captureAppScreen(); // handles off, the magnifier on at the pointer
     myView->setNeedsDisplay(true);
     setCursor(Qt::ArrowCursor);
     clearToolBorder();
@@ -492,10 +460,7 @@ void CaptureWindow::mouseMoved(const NSEvent& event)
     const QPointF p = event.locationInWindow;
     if (myView->captureState == kStateChoosing) {
         currentLocation = p;
-        const QRectF r = currentRect();
-        myView->setImagePaint(p, true);
-        myView->setDrawImageRect(QRectF(r.topLeft(), QSizeF(0, 0)));
-        captureAppScreen(); // the proposal for the pointer replaces it
+        captureAppScreen(); // the proposal for the pointer, the magnifier on
         myView->setNeedsDisplay(true);
     }
     onSetCursor(p, event);
@@ -522,7 +487,7 @@ void CaptureWindow::keyDown(const NSEvent& event)
             onOK();
         return;
     case K::Delete:
-        if (myView->isSelectOldShape)
+        if (myView->hasReselectedShape())
             onUndo();
         return;
     case K::Escape:
@@ -579,7 +544,7 @@ void CaptureWindow::onSetCursor(const QPointF& p, const NSEvent& /*event*/)
         default: return cursorTopBottom;
         }
     };
-    if (drawing && myView->enableRedrawShape && myView->isSelectOldShape) {
+    if (drawing && myView->hasReselectedShape()) {
         const DrawShape& shape = myView->currShape;
         const int index = myView->isInShapePoints(p, &shape);
         const EditHandles handles = shapeKind(shape.m_eType).handles;

@@ -153,7 +153,8 @@ void CaptureWindow::setCaptureParam(const Request& request)
     g_bEnglish = false;
     if (number("Ex") == 1)
         g_bEnglish = true;
-    setInt("BkDrawType", myView->backDrawType);
+    if (const std::optional<int> v = number("BkDrawType"))
+        myView->setBackDrawType(*v);
     setInt("Pensize", param.Pensize);
     setInt("DrawType", param.DrawType);
     if (const std::optional<int> v = number("Transparent"))

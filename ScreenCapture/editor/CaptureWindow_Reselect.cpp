@@ -22,16 +22,15 @@ void CaptureWindow::PickShapeFromListAddSelect()
     myView->PickShapeFromListAddSelect();
     setUndoState();
     generateCurrentImage(false); // without the picked shape, which is drawn as the current one
-    myView->isDrawCurrent = true;
 
     // The picked shape's tool; a shape that no press can hit is never
     // picked.
-    DrawShape& shape = myView->currShape;
+    const DrawShape& shape = myView->currShape;
     const ToolRow* tool = shapeKind(shape.m_eType).hit != HitArea::None ? toolForShape(shape.m_eType) : nullptr;
     const bool text = tool && tool->gesture == Gesture::Text;
     if (text) {
         // Measured afresh, its top edge where it was, its width unbounded.
-        refitText(shape, shape.m_textSize, 0);
+        myView->refitReselectedText(shape.m_textSize, 0);
     }
     if (tool)
         (this->*tool->handler)();
@@ -59,18 +58,12 @@ void CaptureWindow::InitCurrSelectShapePos()
     ptRighttop = QPointF(x + w, y);
     ptLeftbottom = QPointF(x, y + h);
     ptRightbottom = QPointF(x + w, y + h);
-    myView->isDrawCurrent = true;
-    myView->isReDrawingShape = true;
-    myView->isSelectOldShape = true;
-    myView->drawTracker = true;
+    myView->holdReselection();
 }
 
 void CaptureWindow::AddSelectShapeToList()
 {
-    myView->isDrawCurrent = false;
-    myView->isReDrawingShape = false;
-    myView->isSelectOldShape = false;
-    myView->drawTracker = false;
+    myView->dropReselection();
     myView->addNewShape();
     setUndoState();
     generateCurrentImage(false);
@@ -78,11 +71,11 @@ void CaptureWindow::AddSelectShapeToList()
 
 bool CaptureWindow::reselectPress(const QPointF& p)
 {
-    if (myView->isSelectOldShape) {
+    if (myView->hasReselectedShape()) {
         const int index = myView->isInShapePoints(p, &myView->currShape);
         if (index >= 0) {
             InitCurrSelectShapePos();
-            myView->m_nDragIndex = index;
+            myView->pickHandle(index);
             startLocation = p;
             return true;
         }
@@ -92,14 +85,14 @@ bool CaptureWindow::reselectPress(const QPointF& p)
         return false;
     PickShapeFromListAddSelect();
     InitCurrSelectShapePos();
-    myView->m_nDragIndex = 8;
+    myView->pickHandle(8);
     startLocation = p;
     return true;
 }
 
 void CaptureWindow::reshapeDrag(const QPointF& p)
 {
-    DrawShape& shape = myView->currShape;
+    const DrawShape& shape = myView->currShape;
     const int index = myView->m_nDragIndex;
     const QPointF d = p - startLocation;
     const QRectF& r = shape.m_rect;
@@ -108,19 +101,13 @@ void CaptureWindow::reshapeDrag(const QPointF& p)
 
     const bool corners = shapeKind(shape.m_eType).reshapedByCorners;
     if (index == 8) {
-        myView->ResetPathOffset(float(d.x()), float(d.y()));
-        shape.m_rect.translate(d);
-        shape.m_textrect.translate(d);
-        shape.m_startPoint += d;
-        shape.m_endPoint += d;
+        myView->moveReselected(d);
         // The corners follow, for a reshaping that comes next.
         InitCurrSelectShapePos();
     } else if (corners && index >= 0 && index <= 7) {
-        setEditBox(shape, moveCorner(index, p));
+        myView->reshapeReselected(moveCorner(index, p));
     } else if (index == 0 || index == 1) {
-        // Arrows and straight lines by their tail or their tip.
-        (index == 0 ? shape.m_startPoint : shape.m_endPoint) = p;
-        shape.m_rect = QRectF(shape.m_startPoint, shape.m_endPoint).normalized();
+        myView->moveReselectedEnd(index, p);
     }
     startLocation = p;
     myView->setImagePaint(p, false);

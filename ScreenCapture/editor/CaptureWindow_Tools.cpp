@@ -4,6 +4,7 @@
 
 #include "canvas/EditorConstants.h"
 #include "canvas/ShapeKinds.h"
+#include "canvas/ShapeText.h"
 #include "editor/BarsLayout.h"
 #include "editor/TextEntry.h"
 #include "editor/ToolTable.h"
@@ -70,12 +71,9 @@ void CaptureWindow::chooseTool(int state)
         return;
     // Only the text tool leaves an open text box open.
     const bool text = tool->gesture == Gesture::Text;
-    if (shapeKind(tool->shapeType).mosaicPattern) {
-        // Built once per grab, on the first choice of such a tool.
-        if (myView->mosaicImage.isNull())
-            myView->mosaicImage = generateMosaicImage(myView->originImage, 4);
-        myView->mosaicColor = QBrush(myView->mosaicImage);
-    }
+    // Built once per grab, on the first choice of such a tool.
+    if (shapeKind(tool->shapeType).mosaicPattern)
+        myView->preparePattern([this] { return generateMosaicImage(myView->originImage, 4); });
     if (!text)
         appendText();
     clearToolBorder();
@@ -88,7 +86,7 @@ void CaptureWindow::chooseTool(int state)
         button->setSelected(true);
     if (tool->logLine)
         sysLog(QString::fromLatin1(tool->logLine));
-    myView->captureState = tool->state;
+    myView->setCaptureState(tool->state);
     myView->setDrawDragPoints(false);
     showToolbar(true);
 }
@@ -168,8 +166,8 @@ void CaptureWindow::penSize(SpecialNSButton* button, int code)
     clearSizeBorder();
     if (button)
         button->setSelected(true);
-    myView->currShape.m_penSize = code;
-    if (myView->enableRedrawShape && myView->isSelectOldShape)
+    myView->setPenSize(code);
+    if (myView->hasReselectedShape())
         myView->setDrawDragPoints(true);
 }
 
@@ -181,19 +179,15 @@ void CaptureWindow::applyColor(const QColor& color, int index)
 {
     if (currentColorView)
         currentColorView->setBkColor(color);
-    DrawShape& shape = myView->currShape;
-    shape.m_penColor = color;
-    shape.m_colorIndex = index;
+    myView->setPenColor(color, index);
     if (textView) {
         // All text of an open box and its caret take the colour at once.
-        applyToAllText(textView, [&](QTextCharFormat& f) { f.setForeground(shape.m_penColor); });
+        applyToAllText(textView, [&](QTextCharFormat& f) { f.setForeground(color); });
         if (auto* box = qobject_cast<QTextEdit*>(textView))
-            setTextBoxColour(*box, shape.m_penColor);
+            setTextBoxColour(*box, color);
     }
-    if (myView->enableRedrawShape && myView->isSelectOldShape) {
-        // A re-selected text takes the colour for all of it.
-        if (shape.m_eType == kShapeText)
-            shape.m_textString.foregroundColor = color;
+    if (myView->hasReselectedShape()) {
+        myView->recolourReselectedText(color);
         myView->setDrawDragPoints(true);
     }
 }
@@ -224,18 +218,17 @@ void CaptureWindow::handlePopBtn(NSMyPopUpButton* popup)
     popup->setTitle(popup->selectedItemTitle());
     popup->update();
     const int size = intValue(popup->title());
-    myView->currShape.m_textSize = size;
+    myView->setTextSize(size);
     if (textView) {
         const QFont font = textShapeFont(size);
         textView->setFont(font);
         applyToAllText(textView, [&](QTextCharFormat& f) { f.setFont(font, QTextCharFormat::FontPropertiesAll); });
     }
-    DrawShape& shape = myView->currShape;
-    if (myView->enableRedrawShape && myView->isSelectOldShape && shape.m_eType == kShapeText) {
+    if (myView->hasReselectedShape() && myView->currShape.m_eType == kShapeText) {
         // A re-selected text takes the size; its top edge stays where it is
         // and its width has no limit.
-        refitText(shape, size, 20);
-        myView->update();
+        myView->refitReselectedText(size, 20);
+        myView->setNeedsDisplay(true);
     }
 }
 

@@ -170,7 +170,7 @@ void chooseRegionOnWhite(FakePlatform& fake, CaptureWindow& window, const QSizeF
     view.currShape.m_penColor = QColor(255, 0, 0);
     view.currShape.m_penSize = 2;
     view.captureState = kStateChosen;
-    window.captureWindowRect = region;
+    window.myView->keepRegion(region);
     view.setDrawImageRect(region);
     view.setDrawDragPoints(true);
     render(view, 1); // the outline the "inside" test uses

@@ -109,7 +109,7 @@ TEST_F(CaptureRoadTest, ProposalOfTheWindowUnderThePointer)
         fake.windows = c.windows;
         fake.mouse = c.pointer;
         window->doCapture();
-        EXPECT_EQ(window->captureWindowRect, c.expected);
+        EXPECT_EQ(window->captureWindowRect(), c.expected);
         EXPECT_EQ(view->getDrawRect(), c.expected);
         EXPECT_EQ(view->captureState, 1);
         EXPECT_TRUE(window->isVisible());
@@ -148,7 +148,7 @@ TEST_F(CaptureRoadTest, AutomaticModesFinishAtOnceWithoutShowing)
         window->setCaptureParam(r);
         EXPECT_EQ(exitStatusOf([&] { window->doCapture(); }), 1);
         EXPECT_FALSE(window->isVisible());
-        EXPECT_EQ(window->captureWindowRect, c.region);
+        EXPECT_EQ(window->captureWindowRect(), c.region);
         EXPECT_EQ(window->m_strFinishBtnName, QStringLiteral("finish"));
         ASSERT_EQ(fake.clipboardWrites.size(), 1);
         const QImage pasted = QImage::fromData(fake.clipboardWrites[0], "JPEG");
@@ -243,7 +243,7 @@ TEST_F(CaptureRoadTest, NoImageIsNeverReportedAsFinished)
         fake.clipboardClears = 0;
         g_dicCaptureResult = QJsonObject();
         window->doCapture();
-        window->captureWindowRect = QRectF(10, 10, 100, 100);
+        window->myView->keepRegion(QRectF(10, 10, 100, 100));
         view->currentImage = QImage();
         EXPECT_EQ(exitStatusOf([&] { save ? window->onSave() : window->onOK(); }), 2);
         EXPECT_EQ(window->m_savePanel, nullptr);
@@ -272,9 +272,9 @@ TEST_F(CaptureRoadTest, ARegionTheEncoderRefusesIsACancel)
 TEST_F(CaptureRoadTest, ThinRegionIsWidenedToOnePoint)
 {
     window->doCapture();
-    window->captureWindowRect = QRectF(10, 10, 0.4, 0);
+    window->myView->keepRegion(QRectF(10, 10, 0.4, 0));
     EXPECT_EQ(exitStatusOf([&] { window->onOK(); }), 1);
-    EXPECT_EQ(window->captureWindowRect.size(), QSizeF(1, 1));
+    EXPECT_EQ(window->captureWindowRect().size(), QSizeF(1, 1));
     EXPECT_EQ(QImage::fromData(fake.clipboardWrites.last(), "JPEG").size(), QSize(1, 1));
 }
 
@@ -301,7 +301,7 @@ TEST_F(CaptureRoadTest, SaveWritesTheJpegAsPngAfterConfirm)
 {
     view->captureParam.SetSaveName = QStringLiteral("Shot_");
     window->doCapture();
-    window->captureWindowRect = QRectF(100, 100, 40, 30);
+    window->myView->keepRegion(QRectF(100, 100, 40, 30));
     const QString before = formatDate(QStringLiteral("YYYYMMddHHmmss"), QDateTime::currentDateTime());
     window->onSave();
     const QString after = formatDate(QStringLiteral("YYYYMMddHHmmss"), QDateTime::currentDateTime());
@@ -345,7 +345,7 @@ TEST_F(CaptureRoadTest, SaveWritesTheJpegAsPngAfterConfirm)
 TEST_F(CaptureRoadTest, CancellingTheSavePanelReportsTwoAndLeavesTheClipboard)
 {
     window->doCapture();
-    window->captureWindowRect = QRectF(100, 100, 40, 30);
+    window->myView->keepRegion(QRectF(100, 100, 40, 30));
     window->onSave();
     auto* panel = qobject_cast<NSCostomSavePanel*>(window->m_savePanel);
     ASSERT_NE(panel, nullptr);
@@ -360,7 +360,7 @@ TEST_F(CaptureRoadTest, ANewCaptureClosesAnOpenSavePanelWithoutAStrayCancel)
     g_bServerMode = true;
     g_bScreenRecordPermitted = true;
     window->doCapture();
-    window->captureWindowRect = QRectF(100, 100, 40, 30);
+    window->myView->keepRegion(QRectF(100, 100, 40, 30));
     window->onSave();
     QPointer<NSCostomSavePanel> panel = qobject_cast<NSCostomSavePanel*>(window->m_savePanel);
     ASSERT_TRUE(panel);

@@ -125,7 +125,7 @@ void CaptureView::preparePattern(const std::function<QImage()>& make)
 
 QRectF CaptureView::drawingRect() const
 {
-    QRectF shown = m_band.value_or(m_region);
+    QRectF shown = m_shown.value_or(m_region);
     if (m_shownSizeZeroed)
         shown.setSize(QSizeF(0, 0));
     return shown;
@@ -142,7 +142,7 @@ void CaptureView::spanRegion(const QRectF& rect, const QPointF& pointer)
 {
     setImagePaint(pointer, true);
     m_shownSizeZeroed = false;
-    m_band = rect;
+    m_shown = rect;
     placeHandles(rect);
     setDrawDragPoints(true);
 }
@@ -168,12 +168,16 @@ void CaptureView::chooseRegion(const QRectF& rect, const QPointF& pointer)
     setImagePaint(pointer, false);
 }
 
-void CaptureView::keepRegion(const QRectF& rect) { m_region = rect; }
+void CaptureView::keepRegion(const QRectF& rect)
+{
+    m_shown = m_shown.value_or(m_region);
+    m_region = rect;
+}
 
 void CaptureView::resetDrawImageRect()
 {
     m_region = QRectF();
-    m_band.reset();
+    m_shown.reset();
     m_shownSizeZeroed = false;
     drawDragPoints = false;
 }
@@ -181,7 +185,7 @@ void CaptureView::resetDrawImageRect()
 void CaptureView::setDrawImageRect(const QRectF& rect)
 {
     m_region = rect;
-    m_band.reset();
+    m_shown.reset();
     m_shownSizeZeroed = false;
     placeHandles(rect);
 }

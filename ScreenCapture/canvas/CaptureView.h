@@ -94,11 +94,14 @@ public:
     void moveRegion(const QRectF& rect, const QPointF& pointer);
     void resizeRegion(const QRectF& rect, const QPointF& pointer);
     void chooseRegion(const QRectF& rect, const QPointF& pointer);
-    // The region changed where no frame will show it (the window hidden).
+    // The region changed where no frame shows it (the window hidden, or
+    // the region widened to what a finish renders): the frame goes on
+    // showing what it showed.
     void keepRegion(const QRectF& rect);
     // The region as the frame shows it: the rectangle being dragged out
-    // while a new region is spanned, else the region; with no size once a
-    // magnifier frame found it negative.
+    // while a new region is spanned, or what it showed before keepRegion,
+    // else the region; with no size once a magnifier frame found it
+    // negative.
     QRectF drawingRect() const;
     QRectF getDrawRect() const { return drawingRect(); }
     // No region, no handles; no redisplay.
@@ -218,9 +221,10 @@ public:
 
     // Watermarks, drawn into currentImage by finish and save: the picture of
     // g_pWatermarkPicture (its source base64 data when `sourceIsBase64`, else
-    // a file path), and one copy of it at an anchor of the region (L, B, W, H
-    // in whole points, mw x mh the picture); the text of g_pWatermarkText,
-    // and one box of it with its lower left corner at (x, y).
+    // a file path), and one copy of it laid over the image at an anchor of
+    // the region (L, B, W, H in whole points, mw x mh the picture); the text
+    // of g_pWatermarkText, and one box of it with its lower left corner at
+    // (x, y).
     void drawWatermark(const QRectF& region, bool sourceIsBase64);
     void realDrawWatermark(int anchor, int nPicWidth, int nPicHeight, int nMarkWidth, int nMarkHeight, int nPicLeft,
                            int nPicTop, const QImage& pImage);
@@ -288,7 +292,7 @@ private:
     // The working image's bakes and what they keep for the next one.
     WorkingImage m_working{originImage, currentImage};
     QRectF m_region;
-    std::optional<QRectF> m_band;  // the rectangle being dragged out in state 1
+    std::optional<QRectF> m_shown; // shown in the region's place (see drawingRect)
     bool m_shownSizeZeroed = false; // a magnifier frame found the shown region negative
     QRectF m_frame;
 };

@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <vector>
 
 namespace zc::watermark {
 
@@ -119,122 +117,17 @@ QSize picturePointSize(const QImage& picture)
     return QSize(truncInt(picture.width() / dpr), truncInt(picture.height() / dpr));
 }
 
-// The part (0, 0, mw, mh) of the picture (y-up points, so its lower left
-// part) at `scale` pixels per point, premultiplied: what a copy writes.
-static QImage pictureAtScale(const QImage& picture, QSize points, qreal scale)
-{
-    const qreal dpr = picture.devicePixelRatio();
-    const QRect part(0, picture.height() - qRound(points.height() * dpr), qRound(points.width() * dpr),
-                     qRound(points.height() * dpr));
-    QImage p = part == picture.rect() ? picture : picture.copy(part);
-    const QSize pixels(qRound(points.width() * scale), qRound(points.height() * scale));
-    if (p.size() != pixels)
-        p = p.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return p.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-// One stretch of a target row taken from a picture column onward.
-struct Run {
-    int dst, src, len;
-};
-
-// The visible stretches of copies placed at `starts` (ascending device
-// coordinates), each `size` long, when every later copy covers the earlier
-// ones; clipped to [0, limit).
-static std::vector<Run> visibleRuns(const std::vector<qint64>& starts, int size, int limit)
-{
-    std::vector<Run> runs;
-    for (size_t i = 0; i < starts.size(); ++i) {
-        qint64 a = starts[i];
-        qint64 b = a + size;
-        if (i + 1 < starts.size())
-            b = std::min(b, starts[i + 1]);
-        const qint64 lo = std::max<qint64>(a, 0), hi = std::min<qint64>(b, limit);
-        if (lo < hi)
-            runs.push_back(Run{int(lo), int(lo - a), int(hi - lo)});
-    }
-    return runs;
-}
-
-void copyPictureGrid(QImage& target, const QImage& picture, const TileGrid& grid)
-{
-    const QSize points = picturePointSize(picture);
-    if (target.isNull() || grid.isEmpty() || points.isEmpty())
-        return;
-    if (target.format() != QImage::Format_RGB32 && target.format() != QImage::Format_ARGB32_Premultiplied) {
-        const qreal dpr = target.devicePixelRatio();
-        target.convertTo(QImage::Format_ARGB32_Premultiplied);
-        target.setDevicePixelRatio(dpr);
-    }
-    const qreal s = target.devicePixelRatio();
-    QImage pic = pictureAtScale(picture, points, s);
-    if (target.format() == QImage::Format_RGB32) {
-        // An opaque target keeps no alpha: a transparent pixel leaves its
-        // premultiplied colour, as Source mode does.
-        for (int y = 0; y < pic.height(); ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(pic.scanLine(y));
-            for (int x = 0; x < pic.width(); ++x)
-                line[x] |= 0xff000000u;
-        }
-    }
-    const int pw = pic.width(), ph = pic.height();
-    const qreal heightPoints = target.height() / s;
-
-    // Columns that stay entirely left or right of the target change nothing.
-    std::vector<qint64> xs;
-    for (int c = 0; c < grid.columns; ++c) {
-        const qint64 x = std::llround((qint64(grid.x0) + qint64(c) * grid.stepX) * s);
-        if (x >= target.width())
-            break;
-        if (x + pw > 0)
-            xs.push_back(x);
-    }
-    // Rows in device order: a higher row in points is drawn later and lies
-    // further up, so going down the device the later copy comes first.
-    std::vector<qint64> tops;
-    for (int r = grid.rows - 1; r >= 0; --r) {
-        const qint64 y = qint64(grid.y0) + qint64(r) * grid.stepY;
-        const qint64 top = std::llround((heightPoints - y) * s) - ph;
-        if (top >= target.height())
-            break;
-        tops.push_back(top);
-    }
-    // Going down the device the later (higher) copy comes first in `tops`
-    // and covers the upper part of the next one.
-    std::vector<Run> rowRuns;
-    for (size_t i = 0; i < tops.size(); ++i) {
-        qint64 a = tops[i];
-        if (i > 0)
-            a = std::max(a, tops[i - 1] + ph);
-        const qint64 lo = std::max<qint64>(a, 0), hi = std::min<qint64>(tops[i] + ph, target.height());
-        if (lo < hi)
-            rowRuns.push_back(Run{int(lo), int(lo - tops[i]), int(hi - lo)});
-    }
-    const std::vector<Run> colRuns = visibleRuns(xs, pw, target.width());
-    if (colRuns.empty() || rowRuns.empty())
-        return;
-
-    uchar* bits = target.bits();
-    const qsizetype stride = target.bytesPerLine();
-    for (const Run& rr : rowRuns) {
-        for (int k = 0; k < rr.len; ++k) {
-            const QRgb* src = reinterpret_cast<const QRgb*>(pic.constScanLine(rr.src + k));
-            QRgb* dst = reinterpret_cast<QRgb*>(bits + (rr.dst + k) * stride);
-            for (const Run& cr : colRuns)
-                std::memcpy(dst + cr.dst, src + cr.src, size_t(cr.len) * sizeof(QRgb));
-        }
-    }
-}
-
 static bool completePicture(QImageReader& reader, QImage& out)
 {
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide
-        || qint64(size.width()) * size.height() > kMaxPicturePixels)
+    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
         return false;
+    reader.setAllocationLimit(kMaxPictureMiB);
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return false;
+    // Kept as it is drawn: premultiplied (in place for 32-bit pictures).
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
     out = image;
     return true;
 }

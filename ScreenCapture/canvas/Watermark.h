@@ -1,6 +1,6 @@
 #pragma once
 // The placement of the picture and text watermarks, the loading of the
-// picture, and the copy of the picture into an image.
+// picture, and the drawing of the picture over an image.
 //
 // Coordinates are points, origin at the bottom left, y upward. The placement
 // arithmetic is done in whole points: a region (x, y, w, h) is taken as
@@ -62,24 +62,27 @@ QList<QPoint> gridCorners(const TileGrid& grid);
 // The picture's size in whole points: its size in points, each truncated.
 QSize picturePointSize(const QImage& picture);
 
-// Copies the picture, at its size in points, to every corner of the grid of
-// `target` (whose device pixel ratio gives its pixels per point), column by
-// column and each column from the bottom up, with the copy operation: the
-// picture's pixels, their alpha included, replace those beneath, as a
-// painter in Source mode would leave them. Overlapping copies cost only
-// what stays visible, so the work is bounded by the area the grid covers,
-// whatever the steps. Parts outside the target are cut away.
-void copyPictureGrid(QImage& target, const QImage& picture, const TileGrid& grid);
+// Draws the picture, at its size in points, over `target` (whose device
+// pixel ratio gives its pixels per point) at every corner of the grid,
+// column by column and each column from the bottom up, source-over: where
+// the picture is transparent the image shows through, and where copies
+// overlap the later lies over the earlier. The work is bounded by the
+// target's area and the picture's, whatever the steps. Each pixel of the
+// target takes the point its centre lies in; parts outside the target are
+// cut away.
+void drawPictureGrid(QImage& target, const QImage& picture, const TileGrid& grid);
 
-// Largest picture source accepted: bigger files or pictures give none.
+// Largest picture source accepted: bigger files or pictures give none. At
+// the bounds an 8192 x 8192 picture of 8 bits a channel takes 256 MiB once
+// decoded; a picture that would take more (16 bits a channel) gives none.
 inline constexpr qint64 kMaxPictureBytes = 16 * 1024 * 1024;
 inline constexpr int kMaxPictureSide = 8192;
-inline constexpr qint64 kMaxPicturePixels = 4096LL * 4096LL;
+inline constexpr int kMaxPictureMiB = 256;
 
 // The picture named by a watermark source: a file path, or with `base64`
-// the picture's data in base64. A source that cannot be read or decoded,
-// that is larger than the limits above, or that is not a complete picture
-// gives a null image.
+// the picture's data in base64, premultiplied. A source that cannot be read
+// or decoded, that is larger than the limits above, or that is not a
+// complete picture gives a null image.
 QImage loadPicture(const QString& source, bool base64);
 
 // The lower left corners of the text boxes of a placement kind, in drawing

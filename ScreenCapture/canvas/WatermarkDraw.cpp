@@ -28,7 +28,7 @@ void CaptureView::drawWatermark(const QRectF& region, bool sourceIsBase64)
         return;
     const QSize m = picturePointSize(picture);
     if (s->nShowType == 4) {
-        copyPictureGrid(currentImage, picture, tileGrid(*s, r));
+        drawPictureGrid(currentImage, picture, tileGrid(*s, r));
         return;
     }
     for (int anchor : pictureAnchors(*s, r.W, r.H))
@@ -44,7 +44,7 @@ void CaptureView::realDrawWatermark(int anchor, int W, int H, int mw, int mh, in
     one.y0 = int(std::clamp<qint64>(qint64(B) + d.y(), INT_MIN, INT_MAX));
     one.stepX = one.stepY = 1;
     one.columns = one.rows = 1;
-    copyPictureGrid(currentImage, pImage, one);
+    drawPictureGrid(currentImage, pImage, one);
 }
 
 void CaptureView::drawWaterText(const QRectF& region)

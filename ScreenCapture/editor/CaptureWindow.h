@@ -299,6 +299,8 @@ private:
     void onTimer();
     // Render: the region of the working image, watermarks drawn in, as JPEG.
     QByteArray renderRegion();
+    // Back to the editor after a save that wrote nothing.
+    void resumeAfterFailedSave();
     void finishWithButton(const char* key);
     void stopTimer();
     // The desktop event of a Qt one: the position in window coordinates.

@@ -11,10 +11,12 @@
 #include "platform/Geometry.h"
 #include "platform/JpegEncoder.h"
 #include "platform/Platform.h"
-#include "editor/LaunchValues.h"
+#include "platform/WindowLevel.h"
+#include "editor/EditorValues.h"
 
 #include <QDateTime>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -188,12 +190,27 @@ void CaptureWindow::onSave()
     }
     panel->beginWithCompletionHandler([this, panel, jpeg](int result, QString path) {
         if (result == 1) {
+            path += QStringLiteral(".png");
+            QString error;
+            if (!writeFileAtomically(path, jpeg, &error)) {
+                // Nothing was saved: say why, and give the capture back so
+                // that the user can save elsewhere, finish or cancel.
+                sysLog(QStringLiteral("save failed:%1").arg(error));
+                const QPointer<QObject> open(panel);
+                platform().alerts->runModal(saveFailedAlert(path, error, g_bEnglish));
+                // A request handled while the alert was up (server mode)
+                // has closed the panel and started its own capture.
+                if (!open || m_savePanel != panel)
+                    return;
+                m_savePanel = nullptr;
+                panel->deleteLater();
+                resumeAfterFailedSave();
+                return;
+            }
+            m_savePathWhenSaveToLocal = path;
             g_strCaptureContent = toBase64(jpeg);
             platform().clipboard->clearContents();
             platform().clipboard->writeImage(jpeg);
-            path += QStringLiteral(".png");
-            m_savePathWhenSaveToLocal = path;
-            writeFileAtomically(path, jpeg);
             NoticeCaptureResult(kResultSaved);
         } else {
             NoticeCaptureResult(kResultCancelled);
@@ -202,6 +219,17 @@ void CaptureWindow::onSave()
         m_savePanel = nullptr;
         panel->deleteLater();
     });
+}
+
+void CaptureWindow::resumeAfterFailedSave()
+{
+    // The render drew the watermarks into the working image: it goes back
+    // to the screenshot and the shapes, as the user left it.
+    generateCurrentImage(false);
+    myView->setNeedsDisplay(true);
+    show();
+    raise();
+    activate(this);
 }
 
 void CaptureWindow::onUndo()

@@ -55,6 +55,15 @@ void applyDefaultTexts(bool english)
         *t.value = english ? t.english : t.chinese;
 }
 
+AlertSpec saveFailedAlert(const QString& path, const QString& reason, bool english)
+{
+    AlertSpec alert;
+    alert.firstButton = english ? QStringLiteral("OK") : QStringLiteral("确定");
+    alert.messageText = english ? QStringLiteral("The picture was not saved") : QStringLiteral("图片未能保存");
+    alert.informativeText = path + u'\n' + reason; // the reason is the system's own words
+    return alert;
+}
+
 namespace {
 
 // The values of this file only: the others may not be made yet while the

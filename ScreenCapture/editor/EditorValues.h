@@ -3,6 +3,7 @@
 // EditorValues.cpp with their start values; resetEditorValues() puts every
 // one back (the launch values of LaunchValues.h too).
 #include "editor/LaunchValues.h"
+#include "platform/Platform.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -77,6 +78,10 @@ struct DefaultText {
 const QList<DefaultText>& defaultTexts();
 // Every default text in the language.
 void applyDefaultTexts(bool english);
+
+// The alert of a save that wrote nothing: the path and the reason, with one
+// button, in the language.
+AlertSpec saveFailedAlert(const QString& path, const QString& reason, bool english);
 
 // Every value above and in LaunchValues.h back at its start value; the
 // watermark settings are dropped (a capture window makes new ones).

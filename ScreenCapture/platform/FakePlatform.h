@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace zc {
 
@@ -27,6 +28,9 @@ public:
     QList<WindowInfo> windows;
     QImage screenImage; // global top-left points, scaled by the screen's backing scale
     int alertAnswer = FirstButtonReturn;
+    // Runs while an alert is up, as what the alert's own event loop handles
+    // meanwhile (a request reaching the server, say).
+    std::function<void()> whileAlertShown;
     bool needsTest = true;
 
     // What the code did.
@@ -52,7 +56,13 @@ public:
     qsizetype onScreenWindowCount() override { return windows.size(); }
     QImage capture(const QRectF& globalTopLeftPoints) override;
     void write(const QString& line) override { logLines << line; }
-    int runModal(const AlertSpec& spec) override { alertsShown << spec; return alertAnswer; }
+    int runModal(const AlertSpec& spec) override
+    {
+        alertsShown << spec;
+        if (whileAlertShown)
+            std::exchange(whileAlertShown, nullptr)();
+        return alertAnswer;
+    }
     bool openURL(const QString& url) override { urlsOpened << url; return true; }
     void openScreenRecordingSettings() override { ++screenRecordingSettingsOpened; }
     void onResignActive(std::function<void()> h) override { resignActive = std::move(h); }

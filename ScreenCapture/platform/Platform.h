@@ -84,7 +84,7 @@ public:
 
 struct AlertSpec {
     QString firstButton;
-    QString secondButton;
+    QString secondButton; // none when empty
     QString messageText;
     QString informativeText;
 };
@@ -94,7 +94,8 @@ public:
     virtual ~Alerts() = default;
     static constexpr int FirstButtonReturn = 1000;
     static constexpr int SecondButtonReturn = 1001;
-    // A modal warning alert; returns which button closed it.
+    // A modal warning alert; returns which button closed it (the first
+    // when it has only one).
     virtual int runModal(const AlertSpec& spec) = 0;
 };
 

@@ -20,11 +20,17 @@ static xcb_connection_t*& ownConnection()
     return own;
 }
 
-static int g_ownScreen = 0;
-
-int ownConnectionScreen()
+int displayScreenNumber()
 {
-    return g_ownScreen;
+    static const int number = [] {
+        char* host = nullptr;
+        int display = 0, screen = 0;
+        if (!xcb_parse_display(nullptr, &host, &display, &screen))
+            screen = 0;
+        free(host);
+        return screen;
+    }();
+    return number;
 }
 
 xcb_connection_t* displayConnection()
@@ -33,7 +39,7 @@ xcb_connection_t* displayConnection()
         return c;
     xcb_connection_t*& own = ownConnection();
     if (!own) {
-        own = xcb_connect(nullptr, &g_ownScreen);
+        own = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(own)) {
             xcb_disconnect(own);
             own = nullptr;
@@ -51,7 +57,11 @@ xcb_connection_t* openDisplayConnection()
 
 xcb_window_t rootWindow(xcb_connection_t* c)
 {
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    const xcb_window_t first = it.data->root;
+    for (int i = 0; i < displayScreenNumber() && it.rem; ++i)
+        xcb_screen_next(&it);
+    return it.rem ? it.data->root : first;
 }
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name)

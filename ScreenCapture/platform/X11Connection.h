@@ -19,10 +19,13 @@ xcb_connection_t* displayConnection();
 // displayConnection() where one is open already; never connects.
 xcb_connection_t* openDisplayConnection();
 
-// The screen $DISPLAY names on the platform's own connection (0 before it
-// is made).
-int ownConnectionScreen();
+// The X screen $DISPLAY names (0 where it names none). It is the program's
+// screen on either connection: an X client works on the screen its display
+// names, and the display's other X screens are other desktops.
+int displayScreenNumber();
 
+// The root of that screen (the first one's where the display has no such
+// screen).
 xcb_window_t rootWindow(xcb_connection_t* c);
 
 // The atom of the name, created when missing; XCB_ATOM_NONE on failure.

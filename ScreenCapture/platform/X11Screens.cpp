@@ -2,15 +2,17 @@
 
 #include "platform/QtScaleRules.h"
 #include "platform/X11Connection.h"
+#include "platform/X11ScreensQuery.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <xcb/randr.h>
-
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace zc {
 
@@ -23,12 +25,64 @@ std::optional<QList<QtScreen>>& ownScreens()
     return screens;
 }
 
+// A screen's root pixels where nothing better is known: its size in points
+// scaled back, which a fractional scale's rounding can make a pixel larger.
+QRect scaledBack(const QRect& geometry, qreal scale)
+{
+    return QRect(geometry.topLeft(), geometry.size() * scale);
+}
+
+// Qt keeps a screen's root position and gives its size in points, rounded:
+// the pixels it stands for are those of the rectangle at that position whose
+// size in points comes nearest, within a point.
+QRect nearestNative(const QtScreen& s, const QList<QRect>& rects)
+{
+    QRect best = scaledBack(s.geometry, s.devicePixelRatio);
+    qreal bestOff = 1.0;
+    for (const QRect& r : rects) {
+        if (r.topLeft() != s.geometry.topLeft())
+            continue;
+        const qreal off = std::max(std::abs(r.width() / s.devicePixelRatio - s.geometry.width()),
+                                   std::abs(r.height() / s.devicePixelRatio - s.geometry.height()));
+        if (off < bestOff) {
+            best = r;
+            bestOff = off;
+        }
+    }
+    return best;
+}
+
+// The rectangles Qt's screens were made of, asked again whenever Qt's
+// screens change.
+const QList<QRect>& nativeRectsOf(const QList<QtScreen>& list)
+{
+    static QList<std::pair<QRect, qreal>> seenLayout;
+    static QList<QRect> rects;
+    QList<std::pair<QRect, qreal>> layout;
+    for (const QtScreen& s : list)
+        layout.append({s.geometry, s.devicePixelRatio});
+    if (layout != seenLayout) {
+        xcb_connection_t* c = qtConnection();
+        rects = c ? nativeRects(c) : QList<QRect>();
+        seenLayout = layout;
+    }
+    return rects;
+}
+
+// Qt's screens on the program's X screen (Qt lists those of the display's
+// other X screens too, whose root coordinates overlap ours), with the root
+// pixels of each.
 QList<QtScreen> qtsScreens()
 {
     QList<QtScreen> list;
     QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return list;
+    const QList<QScreen*> ours = primary->virtualSiblings();
     for (QScreen* s : QGuiApplication::screens()) {
-        const QtScreen screen{s->geometry(), s->devicePixelRatio()};
+        if (!ours.contains(s))
+            continue;
+        const QtScreen screen{s->geometry(), QRect(), s->devicePixelRatio()};
         // The desktop's primary screen (RandR's) holds the origin of the
         // editor's global coordinates, wherever it lies on the root.
         if (s == primary)
@@ -36,51 +90,10 @@ QList<QtScreen> qtsScreens()
         else
             list.append(screen);
     }
+    const QList<QRect>& rects = nativeRectsOf(list);
+    for (QtScreen& s : list)
+        s.native = nearestNative(s, rects);
     return list;
-}
-
-// What the screens are read from: the X resources (the root's
-// RESOURCE_MANAGER text) and RandR's active monitors, asked at once.
-struct DisplayFacts {
-    QByteArray resources;
-    xcb_randr_get_monitors_reply_t* monitors = nullptr; // none below RandR 1.5
-    DisplayFacts() = default;
-    DisplayFacts(const DisplayFacts&) = delete;
-    DisplayFacts& operator=(const DisplayFacts&) = delete;
-    ~DisplayFacts() { free(monitors); }
-};
-
-void readDisplayFacts(xcb_connection_t* c, DisplayFacts* facts)
-{
-    const xcb_window_t root = rootWindow(c);
-    const xcb_get_property_cookie_t resources =
-        xcb_get_property(c, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 20);
-    // A request of an extension the server lacks would close the connection.
-    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
-    const bool hasRandr = randr && randr->present;
-    xcb_randr_query_version_cookie_t version{};
-    xcb_randr_get_monitors_cookie_t monitors{};
-    if (hasRandr) {
-        // The version is announced before the monitors are asked for; a
-        // server below 1.5 answers that request with an error.
-        version = xcb_randr_query_version(c, 1, 5);
-        monitors = xcb_randr_get_monitors(c, root, 1);
-    }
-    if (xcb_get_property_reply_t* r = xcb_get_property_reply(c, resources, nullptr)) {
-        facts->resources =
-            QByteArray(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
-        free(r);
-    }
-    if (!hasRandr)
-        return;
-    xcb_randr_query_version_reply_t* v = xcb_randr_query_version_reply(c, version, nullptr);
-    const bool atLeast15 = v && (v->major_version > 1 || (v->major_version == 1 && v->minor_version >= 5));
-    free(v);
-    xcb_randr_get_monitors_reply_t* m = xcb_randr_get_monitors_reply(c, monitors, nullptr);
-    if (atLeast15)
-        facts->monitors = m;
-    else
-        free(m);
 }
 
 // The active monitors as Qt's X platform makes its screens of them: the
@@ -93,7 +106,8 @@ std::optional<QList<QtScreen>> randrScreens(const xcb_randr_get_monitors_reply_t
     QList<QtScreen> list;
     for (auto it = xcb_randr_get_monitors_monitors_iterator(r); it.rem; xcb_randr_monitor_info_next(&it)) {
         const xcb_randr_monitor_info_t* m = it.data;
-        const QtScreen screen{QRect(QPoint(m->x, m->y), QSize(m->width, m->height) * (1.0 / scale)), scale};
+        const QRect native(m->x, m->y, m->width, m->height);
+        const QtScreen screen{QRect(native.topLeft(), native.size() * (1.0 / scale)), native, scale};
         if (m->primary)
             list.prepend(screen);
         else
@@ -109,23 +123,23 @@ std::optional<QtScreen> screenAtNative(const QPoint& p)
 {
     const QList<QtScreen> list = orderedScreens();
     for (const QtScreen& s : list)
-        if (QRect(s.geometry.topLeft(), s.geometry.size() * s.devicePixelRatio).contains(p))
+        if (s.native.contains(p))
             return s;
     return list.isEmpty() ? std::nullopt : std::optional<QtScreen>(list.first());
 }
 
-// The pointer as QCursor::pos() gives it: the root pixel in the screen's
-// points, rounded.
-QPoint ownPointer()
+// A point of Qt's global coordinates on none of the screens.
+QPoint offScreens(const QList<QtScreen>& list)
 {
-    xcb_connection_t* c = displayConnection();
-    if (!c)
-        return QPoint();
-    xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(c, xcb_query_pointer(c, rootWindow(c)), nullptr);
-    if (!r)
-        return QPoint();
-    const QPoint p(r->root_x, r->root_y);
-    free(r);
+    QRect all;
+    for (const QtScreen& s : list)
+        all |= s.geometry;
+    return all.topLeft() - QPoint(1, 1);
+}
+
+// The root pixel in the screen's points, rounded, as QCursor::pos() gives it.
+QPoint pointerInPoints(const QPoint& p)
+{
     const std::optional<QtScreen> s = screenAtNative(p);
     if (!s)
         return p;
@@ -138,13 +152,14 @@ QPoint ownPointer()
 bool readScreensWithoutQt()
 {
     xcb_connection_t* c = displayConnection();
-    // The platform layer reads the first X screen's root, where Qt would
-    // take the one $DISPLAY names.
-    if (!c || qtConnection() || ownConnectionScreen() != 0)
+    // The settings daemon asked for is the first X screen's.
+    if (!c || qtConnection() || displayScreenNumber() != 0)
         return false;
     DisplayFacts facts;
     readDisplayFacts(c, &facts);
-    const std::optional<double> scale = uniformQtScale(processEnvironment, facts.resources);
+    if (!facts.whole)
+        return false;
+    const std::optional<double> scale = uniformQtScale(processEnvironment, facts.resources, facts.xSettings);
     if (!scale)
         return false;
     ownScreens() = randrScreens(facts.monitors, *scale);
@@ -199,7 +214,14 @@ QList<ScreenInfo> X11Screens::screens()
 
 QPoint qtPointer()
 {
-    return ownScreens() ? ownPointer() : QCursor::pos();
+    xcb_connection_t* c = displayConnection();
+    if (!c)
+        return QPoint();
+    const std::optional<QPoint> root = rootPointer(c);
+    if (!root)
+        return offScreens(orderedScreens());
+    // On Qt's X platform, Qt's own reading of it.
+    return ownScreens() ? pointerInPoints(*root) : QCursor::pos();
 }
 
 QPointF X11Screens::mouseLocation()

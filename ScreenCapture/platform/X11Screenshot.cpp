@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <list>
@@ -218,7 +219,18 @@ NativeRect nativeRectOf(const QRectF& r)
     const qreal dpr = s ? s->devicePixelRatio : 1.0;
     const QPointF o = s ? QPointF(s->geometry.topLeft()) : QPointF();
     const QPointF tl = o + (q.topLeft() - o) * dpr;
-    return NativeRect{qRound(tl.x()), qRound(tl.y()), qRound(r.width() * dpr), qRound(r.height() * dpr), dpr};
+    NativeRect n{qRound(tl.x()), qRound(tl.y()), qRound(r.width() * dpr), qRound(r.height() * dpr), dpr};
+    // A screen's size in points is rounded: at a fractional scale it can
+    // stand for a pixel more than the screen has. What ends inside the
+    // screen takes none of the pixels beyond it.
+    if (s) {
+        const QRectF g(s->geometry);
+        if (q.right() <= g.right())
+            n.w = std::min(n.w, s->native.x() + s->native.width() - n.x);
+        if (q.bottom() <= g.bottom())
+            n.h = std::min(n.h, s->native.y() + s->native.height() - n.y);
+    }
+    return n;
 }
 
 std::optional<SentGrab> sendGrab(xcb_connection_t* c, const NativeRect& n)

@@ -40,10 +40,12 @@ QtPlatform qtPlatformFor(bool oneShot, const QStringList& arguments)
 {
     if (!oneShot || !isAutomaticLaunch(arguments) || qEnvironmentVariableIntValue("ZC_FULL_START") == 1)
         return QtPlatform::X11;
-    if (!readScreensWithoutQt())
-        return QtPlatform::X11;
     // The request is read again, with its log lines, once the platform is in.
     const Request request = AppDelegate::localRequest(*localFields(arguments));
+    // An ignored request captures nothing and waits for the focus to move,
+    // which only Qt's X platform follows.
+    if (AppDelegate::isIgnored(request) || !readScreensWithoutQt())
+        return QtPlatform::X11;
     const std::optional<QString> mark = requestText(request, QStringLiteral("SetWatermarkTextValue"));
     return mark && !mark->isEmpty() ? QtPlatform::MinimalWithFonts : QtPlatform::Minimal;
 }

@@ -10,10 +10,11 @@ namespace zc {
 bool isAutomaticLaunch(const QStringList& arguments);
 
 // The Qt platform a launch starts on. A one-shot automatic capture shows no
-// window: where the platform layer can read the screens as Qt's X platform
-// would (it then has), Qt starts on its minimal platform, which is about
-// half of such a run, with fonts only when the request draws text (a text
-// watermark). Everything else starts on X11. ZC_FULL_START=1 in the
+// window and ends by itself: where the platform layer can read the screens
+// as Qt's X platform would (it then has), Qt starts on its minimal
+// platform, which is about half of such a run, with fonts only when the
+// request draws text (a text watermark). Everything else starts on X11, an
+// ignored request (CmdType -1) too: it waits for the focus to move away. ZC_FULL_START=1 in the
 // environment starts on X11 all the same, for comparison.
 enum class QtPlatform { X11, Minimal, MinimalWithFonts };
 QtPlatform qtPlatformFor(bool oneShot, const QStringList& arguments);

@@ -36,11 +36,13 @@ function displayNumber(proc) {
   });
 }
 
-// Starts Xvfb with the screen size; `monitors` splits it into RandR monitors.
+// Starts Xvfb with the screen size; `monitors` splits it into RandR monitors;
+// `moreScreens` ([{ width, height }]) adds X screens 1, 2, ... after it.
 // Xvfb picks a free display number itself (-displayfd), so two runs on one
 // machine never share an X server.
-export async function startX({ width = 1920, height = 1080, monitors = null } = {}) {
-  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-noreset', '-nolisten', 'tcp'],
+export async function startX({ width = 1920, height = 1080, monitors = null, moreScreens = [] } = {}) {
+  const screens = [{ width, height }, ...moreScreens].flatMap((s, i) => ['-screen', String(i), `${s.width}x${s.height}x24`]);
+  const proc = spawn('Xvfb', ['-displayfd', '3', ...screens, '-noreset', '-nolisten', 'tcp'],
     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   const exited = new Promise((resolve) => proc.on('exit', resolve));
   let n;

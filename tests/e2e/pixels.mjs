@@ -133,8 +133,9 @@ function crc(buf) {
   return (c ^ 0xffffffff) >>> 0;
 }
 
-// A PNG of one colour (RGBA), w x h.
-export function solidPng(w, h, [r, g, b, a = 255]) {
+// A PNG (RGBA, 8 bits a channel) of w pixels a row made of `rows`, each
+// w x 4 bytes from the top; a row given twice is filtered once.
+export function rowsPng(w, rows) {
   const chunk = (type, body) => {
     const len = Buffer.alloc(4); len.writeUInt32BE(body.length);
     const tb = Buffer.concat([Buffer.from(type, 'latin1'), body]);
@@ -142,14 +143,35 @@ export function solidPng(w, h, [r, g, b, a = 255]) {
     return Buffer.concat([len, tb, c]);
   };
   const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(w, 0); ihdr.writeUInt32BE(h, 4);
+  ihdr.writeUInt32BE(w, 0); ihdr.writeUInt32BE(rows.length, 4);
   ihdr[8] = 8; ihdr[9] = 6; // 8 bits, RGBA
-  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: w }, () => [r, g, b, a]).flat())]);
-  const raw = Buffer.concat(Array.from({ length: h }, () => row));
+  const filtered = new Map();
+  const raw = Buffer.concat(rows.map((r) => {
+    if (!filtered.has(r)) filtered.set(r, Buffer.concat([Buffer.from([0]), r]));
+    return filtered.get(r);
+  }));
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk('IHDR', ihdr), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0)),
   ]);
+}
+
+// The w x 4 bytes of a row whose pixel x is `at(x)`, RGBA.
+export function pngRow(w, at) {
+  const row = Buffer.alloc(w * 4);
+  for (let x = 0; x < w; x++) row.set(at(x), x * 4);
+  return row;
+}
+
+// A PNG of one colour (RGBA), w x h.
+export function solidPng(w, h, [r, g, b, a = 255]) {
+  const row = pngRow(w, () => [r, g, b, a]);
+  return rowsPng(w, Array.from({ length: h }, () => row));
+}
+
+// A PNG of w x h whose pixel (x, y) (from the top left) is `at(x, y)`, RGBA.
+export function picturePng(w, h, at) {
+  return rowsPng(w, Array.from({ length: h }, (_, y) => pngRow(w, (x) => at(x, y))));
 }
 
 // A PNG whose header announces w x h (with a correct checksum) and whose

@@ -9,7 +9,9 @@ import {
   startX, stopX, sampleWindows, tempDir, launchArg, runCapture, withTimeout, rmSync, writeFileSync,
 } from './lib.mjs';
 import { startServer, stopServer, connect, requestFrame, GREETING } from './serverlib.mjs';
-import { clipboardImage, decodeImage, blobs, pixel, solidPng, announcingPng } from './pixels.mjs';
+import {
+  clipboardImage, decodeImage, blobs, pixel, solidPng, picturePng, rowsPng, pngRow, announcingPng, blend, isNear,
+} from './pixels.mjs';
 
 const SCREEN = { width: 1280, height: 800 };
 const isRed = ([r, g, b]) => r > 180 && g < 80 && b < 80;
@@ -88,6 +90,64 @@ test('the picture watermark lands at the placements of each kind', async (t) => 
         assert.deepEqual(blobs(img, isRed).sort(byRowThenColumn), expected);
       });
     }
+  });
+});
+
+// Pictures up to 8192 pixels a side, whatever their pixel count, are drawn;
+// one pixel more is not. A picture larger than the region starts at its
+// lower left corner and covers it.
+test('pictures up to 8192 pixels a side are drawn', async (t) => {
+  await withWhiteScreen(async (x, dir) => {
+    const region = [10, 10, 300, 200];
+    const cases = [
+      { name: '5000 x 4000 (20 M pixels)', size: [5000, 4000], drawn: true },
+      { name: '8192 x 8192', size: [8192, 8192], drawn: true },
+      { name: '8193 x 8', size: [8193, 8], drawn: false },
+      { name: '8 x 8193', size: [8, 8193], drawn: false },
+    ];
+    for (const c of cases) {
+      await t.test(c.name, async () => {
+        const picture = join(dir, `red-${c.size.join('x')}.png`);
+        writeFileSync(picture, solidPng(...c.size, [255, 0, 0]));
+        const { code, img } = await capture(x, dir, { region, typeEx: '1|60|0|600|600|20', picture });
+        assert.equal(code, 1);
+        const expected = !c.drawn ? []
+          : [[0, Math.max(0, region[3] - c.size[1]), Math.min(c.size[0], region[2]), Math.min(c.size[1], region[3])]];
+        assert.deepEqual(blobs(img, isRed), expected);
+        rmSync(picture);
+      });
+    }
+  });
+});
+
+// A logo on a transparent background: the screen shows through where the
+// picture is transparent and blends where it is half transparent.
+test('the picture is drawn over the image: transparent parts show the screen', async () => {
+  await withWhiteScreen(async (x, dir) => {
+    // 100 x 40: transparent, an opaque red block (30..50, 10..30) and a half
+    // transparent red block (60..80, 10..30), from the top left.
+    const inside = (px, py, x0) => px >= x0 && px < x0 + 20 && py >= 10 && py < 30;
+    const logo = picturePng(100, 40, (px, py) => (inside(px, py, 30) ? [255, 0, 0, 255]
+      : inside(px, py, 60) ? [255, 0, 0, 128] : [0, 0, 0, 0]));
+    const picture = join(dir, 'logo.png');
+    writeFileSync(picture, logo);
+    const region = [10, 10, 300, 200];
+    // Kind 1: centred at (110, 90), so the picture's top left is at (100, 80) in the image.
+    const { code, img } = await capture(x, dir, { region, typeEx: '1|60|0|600|600|20', picture });
+    assert.equal(code, 1);
+    const white = [255, 255, 255];
+    const half = blend([255, 0, 0], 128, white);
+    const probes = [
+      { at: [105, 85], want: white, what: 'the transparent background' },
+      { at: [195, 115], want: white, what: 'the transparent corner' },
+      { at: [140, 100], want: [255, 0, 0], what: 'the opaque block' },
+      { at: [170, 100], want: half, what: 'the half transparent block' },
+    ];
+    for (const p of probes) {
+      const seen = pixel(img, ...p.at);
+      assert.ok(isNear(seen, p.want, 4), `${p.what}: ${JSON.stringify(seen)}, expected ${JSON.stringify(p.want)}`);
+    }
+    assert.deepEqual(blobs(img, isRed), [[130, 90, 20, 20]], 'only the opaque block is red');
   });
 });
 
@@ -192,6 +252,54 @@ test('the server mode: a base64 picture, kept for the next request; bad base64 g
         assert.equal(blobs(img, isRed).length, 0);
         assert.ok(blobs(img, isInk).length > 0, 'the text is drawn');
       }
+    } finally {
+      await client.close();
+      await withTimeout(stopServer(server), 10000, 'the server to end');
+    }
+  });
+});
+
+// A request must fit in one message of 1 MiB: with base64 (4 characters for
+// 3 bytes) and percent-encoding ("+" and "/" take 3 bytes each), that leaves
+// room for a picture of about 0.7 MiB.
+test('the server mode: a base64 picture as large as one 1 MiB message allows', async () => {
+  await withWhiteScreen(async (x, dir) => {
+    const server = await startServer(x);
+    const client = await connect(server.ports[0]);
+    assert.equal(await client.next(), GREETING);
+    try {
+      const place = { x: 10, y: SCREEN.height - 10 - 200, Width: 300, Height: 200, SetWatermarkPictureTypeEx: '1|60|0|600|600|20' };
+      const frameOf = (png) => requestFrame({
+        CmdType: 0, AutoCaptureFlag: 1, ...place, SetWatermarkPicturePath: png.toString('base64'),
+      });
+      // Noise, which no compression shrinks: rows of 300 pixels.
+      const rows = Array.from({ length: 1000 }, (_, py) => pngRow(300, (px) => {
+        const v = Math.imul(px * 7919 + py * 104729 + 1, 2654435761) >>> 0;
+        return [v & 255, (v >>> 8) & 255, (v >>> 16) & 255, 255];
+      }));
+      const noise = (h) => rowsPng(300, rows.slice(0, h));
+      const MiB = 1 << 20;
+      let h = 600;
+      while (h < rows.length && Buffer.byteLength(frameOf(noise(h + 1))) <= MiB) h++;
+      assert.ok(h < rows.length, 'a picture too large for one message');
+      const largest = noise(h);
+      assert.ok(largest.length > 0.68 * MiB && largest.length < 0.72 * MiB, `the largest picture: ${largest.length} bytes`);
+
+      const { type, img } = await serverCapture(client, dir, x, { ...place, SetWatermarkPicturePath: largest.toString('base64') });
+      assert.equal(type, 1);
+      let white = 0;
+      for (let yy = 0; yy < img.height; yy++)
+        for (let xx = 0; xx < img.width; xx++) if (pixel(img, xx, yy).every((v) => v > 235)) white++;
+      assert.ok(white < img.width * img.height * 0.05, `the picture covers the region (${white} white pixels)`);
+
+      // One row more, and the message is too large: the connection is
+      // closed without a reply (with 1009, which a client still sending
+      // may see as the connection dropping).
+      const other = await connect(server.ports[0]);
+      assert.equal(await other.next(), GREETING);
+      other.ws.send(frameOf(noise(h + 1)));
+      assert.ok([1009, 1006].includes(await withTimeout(other.closeCode(), 20000, 'the close')));
+      assert.equal(await other.next(), null, 'no reply');
     } finally {
       await client.close();
       await withTimeout(stopServer(server), 10000, 'the server to end');

@@ -198,6 +198,55 @@ TEST_F(AltLayoutsTest, AHoveredButtonDrawsItsLayoutsBackground)
     }
 }
 
+// The text-size pull-down as drawn: the standard layout's title and mark
+// stand out from its white layer; the dark-grey layout's mark points down,
+// as its list drops down: its middle lies lowest.
+TEST_F(AltLayoutsTest, ThePullDownReadsOnItsLayerAndItsMarkPointsDown)
+{
+    const auto luminance = [](QColor c) { return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue(); };
+    for (const LayoutCase& c : kLayouts) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CaptureWindow> w = CaptureWindow::create();
+        ((*w).*c.build)(QPointF());
+        NSMyPopUpButton* pull = w->txtSizeButton;
+        ASSERT_NE(pull, nullptr);
+        const QImage image = pull->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), QSize(50, 22));
+        // The darkest and the lightest of a stretch of the drawing.
+        const auto range = [&](QRect area) {
+            double dark = 255, light = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    dark = std::min(dark, luminance(image.pixelColor(x, y)));
+                    light = std::max(light, luminance(image.pixelColor(x, y)));
+                }
+            return std::pair{dark, light};
+        };
+        if (c.layout == AltLayout::Standard) {
+            // Inside the grey border: white, with the title and the mark dark on it.
+            const auto [titleDark, titleLight] = range(QRect(7, 2, 28, 18));
+            EXPECT_GT(titleLight, 250);
+            EXPECT_LT(titleDark, 110) << "the title on white";
+            const auto [markDark, markLight] = range(QRect(37, 2, 10, 18));
+            EXPECT_LT(markDark, 160) << "the mark on white";
+        } else {
+            // The mark: the lowest lit row of a column, within the rows
+            // clear of the rounded corners.
+            const auto lowest = [&](int x) {
+                int row = -1;
+                for (int y = 3; y < image.height() - 3; ++y)
+                    if (luminance(image.pixelColor(x, y)) > 120)
+                        row = y;
+                return row;
+            };
+            const int ends = std::max(lowest(41), lowest(49)), middle = lowest(45);
+            ASSERT_GE(ends, 0);
+            EXPECT_GT(middle, ends) << "the tip lies below the ends";
+            EXPECT_NEAR(middle, 12, 1);
+        }
+    }
+}
+
 TEST_F(AltLayoutsTest, ThePlacementTitlesFinishAndNarrowsTheMosaicBar)
 {
     for (const LayoutCase& c : kLayouts) {

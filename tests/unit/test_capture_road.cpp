@@ -17,7 +17,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace zc::test {
 
@@ -53,6 +56,15 @@ protected:
     }
 
     // Runs something that ends the process in the one-shot mode.
+    // A capture of the region (100, 100, 40, 30) with its save panel open.
+    NSCostomSavePanel* openSavePanel()
+    {
+        window->doCapture();
+        window->myView->keepRegion(QRectF(100, 100, 40, 30));
+        window->onSave();
+        return qobject_cast<NSCostomSavePanel*>(window->m_savePanel);
+    }
+
     template <typename F> int exitStatusOf(F&& f)
     {
         try {
@@ -342,42 +354,106 @@ TEST_F(CaptureRoadTest, SaveWritesTheJpegAsPngAfterConfirm)
     EXPECT_EQ(window->m_strFinishBtnName, QString()); // the save's report clears the button
 }
 
-TEST_F(CaptureRoadTest, CancellingTheSavePanelReportsTwoAndLeavesTheClipboard)
+// A save that writes nothing is no save: the reason goes to the log and to
+// an alert, nothing reaches the clipboard, and the capture comes back as it
+// was (shapes, no watermark baked in) for another place or a finish.
+TEST_F(CaptureRoadTest, ASaveThatWritesNothingSaysWhyAndGivesTheCaptureBack)
 {
+    ASSERT_TRUE(QDir().mkdir(dir.path(QStringLiteral("folder.png"))));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.path(QStringLiteral("fifo.png"))).constData(), 0644), 0);
+    struct Case { const char* what; QString chosen; QString reason; };
+    const Case cases[] = {
+        {"a missing folder", dir.path(QStringLiteral("missing/x")), QString::fromLocal8Bit(strerror(ENOENT))},
+        {"a folder at the path", dir.path(QStringLiteral("folder")), QStringLiteral("not a regular file")},
+        {"a FIFO at the path", dir.path(QStringLiteral("fifo")), QStringLiteral("not a regular file")},
+    };
     window->doCapture();
     window->myView->keepRegion(QRectF(100, 100, 40, 30));
+    // A text watermark, which the render draws into the working image.
+    g_pWatermarkText->strText = QStringLiteral("Mark");
+    g_pWatermarkText->nMinWidth = g_pWatermarkText->nMinHeight = 0;
+    const QImage working = view->currentImage.copy();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.logLines.clear();
+        fake.alertsShown.clear();
+        window->onSave();
+        auto* panel = qobject_cast<NSCostomSavePanel*>(window->m_savePanel);
+        ASSERT_NE(panel, nullptr);
+        panel->selectFile(c.chosen);
+        EXPECT_EQ(exitStatusOf([&] { static_cast<QDialog*>(panel)->accept(); }), -1000) << "no end of the capture";
+        const QStringList failed = fake.logLines.filter(QStringLiteral("save failed:"));
+        ASSERT_EQ(failed.size(), 1) << fake.logLines.join(u'|').toStdString();
+        EXPECT_TRUE(failed[0].startsWith(QStringLiteral("save failed:")));
+        EXPECT_TRUE(failed[0].contains(c.reason)) << failed[0].toStdString();
+        ASSERT_EQ(fake.alertsShown.size(), 1);
+        EXPECT_TRUE(fake.alertsShown[0].informativeText.contains(c.chosen + QStringLiteral(".png")));
+        EXPECT_TRUE(fake.alertsShown[0].informativeText.contains(c.reason));
+        EXPECT_TRUE(fake.clipboardWrites.isEmpty());
+        EXPECT_EQ(fake.clipboardClears, 0);
+        EXPECT_EQ(window->m_savePanel, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(view->currentImage, working) << "the watermark is not left in the working image";
+    }
+    // Another place: saved, and only now reported.
     window->onSave();
     auto* panel = qobject_cast<NSCostomSavePanel*>(window->m_savePanel);
+    ASSERT_NE(panel, nullptr);
+    panel->selectFile(dir.path(QStringLiteral("good")));
+    EXPECT_EQ(exitStatusOf([&] { static_cast<QDialog*>(panel)->accept(); }), 3);
+    QFile saved(dir.path(QStringLiteral("good.png")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("\xFF\xD8\xFF"));
+    EXPECT_EQ(fake.clipboardWrites.size(), 1);
+}
+
+TEST_F(CaptureRoadTest, CancellingTheSavePanelReportsTwoAndLeavesTheClipboard)
+{
+    NSCostomSavePanel* panel = openSavePanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(exitStatusOf([&] { panel->reject(); }), 2);
     EXPECT_EQ(fake.clipboardClears, 0);
     EXPECT_TRUE(fake.clipboardWrites.isEmpty());
 }
 
+// Server mode: a request arrives while the last capture's panel is open, or
+// while the alert of its failed save is up (handled by the alert's own
+// event loop): the new capture takes over, and the old one reports nothing.
 TEST_F(CaptureRoadTest, ANewCaptureClosesAnOpenSavePanelWithoutAStrayCancel)
 {
-    // Server mode: a request arrives while the last capture's panel is open.
     g_bServerMode = true;
     g_bScreenRecordPermitted = true;
-    window->doCapture();
-    window->myView->keepRegion(QRectF(100, 100, 40, 30));
-    window->onSave();
-    QPointer<NSCostomSavePanel> panel = qobject_cast<NSCostomSavePanel*>(window->m_savePanel);
-    ASSERT_TRUE(panel);
-    ASSERT_TRUE(panel->isVisible());
-    g_nResultType = 0;
-    g_dicCaptureResult = QJsonObject();
-    window->doCapture();
-    EXPECT_EQ(g_nResultType, 0) << "no result for the closed panel";
-    EXPECT_TRUE(g_dicCaptureResult.isEmpty());
-    EXPECT_FALSE(panel && panel->isVisible());
-    EXPECT_EQ(window->m_savePanel, nullptr);
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(view->captureState, kStateChoosing);
-    // The new capture's actions run: its cancel is reported.
-    window->onCancel();
-    EXPECT_EQ(g_nResultType, kResultCancelled);
-    g_nResultType = 0;
+    struct Case { const char* what; bool duringAlert; };
+    for (const Case& c : {Case{"the panel open", false}, Case{"the failed save's alert up", true}}) {
+        SCOPED_TRACE(c.what);
+        fake.alertsShown.clear();
+        QPointer<NSCostomSavePanel> panel = openSavePanel();
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(panel->isVisible());
+        g_nResultType = 0;
+        g_dicCaptureResult = QJsonObject();
+        if (c.duringAlert) {
+            panel->selectFile(dir.path(QStringLiteral("missing/x")));
+            fake.whileAlertShown = [&] {
+                window->doCapture();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            };
+            static_cast<QDialog*>(panel.data())->accept();
+        } else {
+            window->doCapture();
+        }
+        EXPECT_EQ(fake.alertsShown.size(), c.duringAlert ? 1 : 0);
+        EXPECT_EQ(g_nResultType, 0) << "no result for the closed panel";
+        EXPECT_TRUE(g_dicCaptureResult.isEmpty());
+        EXPECT_FALSE(panel && panel->isVisible());
+        EXPECT_EQ(window->m_savePanel, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(view->captureState, kStateChoosing);
+        // The new capture's actions run: its cancel is reported.
+        window->onCancel();
+        EXPECT_EQ(g_nResultType, kResultCancelled);
+        g_nResultType = 0;
+    }
 }
 
 TEST(GetContext, ABitmapOfTheImageAtItsPixelSize)

@@ -1,7 +1,9 @@
 // Atomic file writes (the result file, the saved image): the target is
 // replaced whole or not at all, a full disk keeps the old file and says so,
-// only regular files are replaced, and a read-only file in a folder we may
-// write is replaced like any other.
+// only regular files are replaced, a read-only file in a folder we may
+// write is replaced like any other, a process killed while it writes
+// leaves nothing behind, and where the file system refuses unnamed files
+// or links the write still holds to all of that but the kill.
 #include "platform/Files.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +13,13 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstddef>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -73,6 +80,70 @@ QString inChild(uid_t uid, const std::function<QString()>& body)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return QStringLiteral("child ended with status %1").arg(status);
     return QString::fromUtf8(out);
+}
+
+// The wait status of `body` run in a child process, which ends with status
+// 0 when the body returns.
+int statusOfChild(const std::function<void()>& body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// Ends this process with SIGKILL, as a kill -9 from outside would.
+extern "C" void killThisProcess(int) { kill(getpid(), SIGKILL); }
+
+// The file size limit stops a write past `bytes`, and its signal kills the
+// process there and then: no handler, no clean-up.
+void killWhenAWriteReaches(rlim_t bytes)
+{
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    signal(SIGXFSZ, killThisProcess);
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// What this process's kernel is made to refuse, as a file system without
+// the feature would.
+enum class Refuse { UnnamedFiles, Links };
+
+// Installs a seccomp filter on this process: open() with O_TMPFILE fails
+// with EOPNOTSUPP, or every linkat() with EPERM. False where it cannot.
+bool refuseFromNowOn(Refuse what)
+{
+#if defined(__x86_64__)
+    const unsigned tmpfileBit = O_TMPFILE & ~O_DIRECTORY;
+    const sock_filter openatOnly[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])), // the flags' low word
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, tmpfileBit, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_filter linkatOnly[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{};
+    if (what == Refuse::UnnamedFiles)
+        program = {static_cast<unsigned short>(std::size(openatOnly)), const_cast<sock_filter*>(openatOnly)};
+    else
+        program = {static_cast<unsigned short>(std::size(linkatOnly)), const_cast<sock_filter*>(linkatOnly)};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+    (void)what;
+    return false;
+#endif
 }
 
 // A small file system of our own, unmounted however the test ends.
@@ -265,6 +336,94 @@ TEST(Files, AReadOnlyFileIsReplacedOnlyAnUnwritableFolderFails)
     EXPECT_EQ(entries(writable), QStringList{QStringLiteral("r.json")});
     EXPECT_EQ(entries(locked), QStringList{QStringLiteral("r.json")});
     chmod(local(locked).c_str(), 0755);
+}
+
+} // namespace zc::test
+
+namespace zc::test {
+
+TEST(Files, AProcessKilledInTheMiddleOfItsWriteLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The folder of a test run, and a file system of our own where we may
+    // mount one (tmpfs holds unnamed files in memory).
+    QStringList folders{dir.path()};
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkdir(disk));
+    SmallDisk small(disk);
+    if (small.mounted())
+        folders << disk;
+    else
+        std::printf("no tmpfs of our own here (%s): only the test folder is tried\n", strerror(errno));
+    const QByteArray big(200 * 1024, '#');
+    for (const QString& folder : folders) {
+        for (const bool replacing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << folder.toStdString() << (replacing ? ": replacing a file" : ": a new file"));
+            const QString path = folder + QStringLiteral("/shot.png");
+            QFile::remove(path);
+            if (replacing) {
+                ASSERT_TRUE(writeFileAtomically(path, "old"));
+            }
+            const QStringList before = entries(folder);
+            const int status = statusOfChild([&] {
+                killWhenAWriteReaches(64 * 1024);
+                writeFileAtomically(path, big);
+            });
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+            EXPECT_EQ(entries(folder).join(u' '), before.join(u' '));
+            if (replacing) {
+                EXPECT_EQ(readAll(path), QByteArray("old"));
+            }
+        }
+    }
+}
+
+// Where the file system has no unnamed files, or no links (through a
+// seccomp filter in a child process): the target is still replaced whole
+// with its permissions, and a failed write still leaves the old file alone.
+TEST(Files, WithoutUnnamedFilesOrLinksTheWriteStillHolds)
+{
+    for (const Refuse what : {Refuse::UnnamedFiles, Refuse::Links}) {
+        SCOPED_TRACE(what == Refuse::UnnamedFiles ? "no unnamed files" : "no links");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString fresh = dir.filePath(QStringLiteral("new.json"));
+        const QString kept = dir.filePath(QStringLiteral("kept.json"));
+        ASSERT_TRUE(writeFileAtomically(kept, "old"));
+        ASSERT_EQ(chmod(local(kept).c_str(), 0640), 0);
+        const QString report = inChild(uid_t(-1), [&] {
+            if (!refuseFromNowOn(what))
+                return QStringLiteral("skip: no seccomp filter here");
+            QStringList wrong;
+            // The filter holds: what it refuses is refused.
+            const int probe = open(local(dir.path()).c_str(), O_TMPFILE | O_WRONLY, 0600);
+            if (what == Refuse::UnnamedFiles && (probe >= 0 || errno != EOPNOTSUPP))
+                wrong << QStringLiteral("O_TMPFILE still allowed");
+            if (probe >= 0)
+                close(probe);
+            QString error;
+            if (!writeFileAtomically(fresh, "new", &error))
+                wrong << QStringLiteral("a new file: %1").arg(error);
+            if (!writeFileAtomically(kept, "newer", &error))
+                wrong << QStringLiteral("a replacement: %1").arg(error);
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{16 * 1024, 16 * 1024};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            if (writeFileAtomically(kept, QByteArray(64 * 1024, '#'), &error))
+                wrong << QStringLiteral("the write past the limit succeeded");
+            return wrong.join(QStringLiteral("; "));
+        });
+        if (report.startsWith(QStringLiteral("skip:")))
+            GTEST_SKIP() << report.toStdString();
+        EXPECT_EQ(report, QString());
+        EXPECT_EQ(readAll(fresh), QByteArray("new"));
+        EXPECT_EQ(readAll(kept), QByteArray("newer"));
+        struct stat info {};
+        ASSERT_EQ(stat(local(kept).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode_t(0640));
+        EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("kept.json"), QStringLiteral("new.json")}));
+    }
 }
 
 } // namespace zc::test

@@ -5,6 +5,7 @@
 
 #include "canvas/EditorConstants.h"
 #include "canvas/Magnifier.h"
+#include "canvas/Records.h"
 
 namespace zc::test {
 
@@ -307,6 +308,46 @@ TEST_F(OverlayFrameTest, NegativeRegionSizeIsZeroedByTheMagnifier)
     view->setImagePaint(QPointF(200, 200), true);
     render(*view, 1);
     EXPECT_EQ(view->getDrawRect(), QRectF(100, 100, 0, 0));
+}
+
+} // namespace zc::test
+
+namespace zc::test {
+
+// The build's default logo lines (Chinese, English, and the one before the
+// first request) end inside the magnifier's box, at 1x and at 2x: the ink of
+// the line, found as what differs from a blank logo line, stops a point
+// short of the box's frame.
+TEST_F(OverlayFrameTest, DefaultLogoLinesEndInsideTheBox)
+{
+    const QString texts[] = {defaultMagnifierLogoText(false), defaultMagnifierLogoText(true), startMagnifierLogoText()};
+    for (qreal scale : {1.0, 2.0}) {
+        grab(scale);
+        view->setDrawImageRect(QRectF(50, 50, 200, 100));
+        view->captureParam.DrawType = 0;
+        view->setImagePaint(QPointF(300.4, 250.6), true);
+        // Box: left 305, bottom 75, 144 x 150; the logo line from bottom + 38 up.
+        const int left = 305, bottom = 75;
+        view->captureParam.SetMagnifierLogoText = QStringLiteral(" ");
+        const QImage blank = render(*view, scale);
+        for (const QString& text : texts) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ": " << text.toStdString());
+            view->captureParam.SetMagnifierLogoText = text;
+            const QImage frame = render(*view, scale);
+            // Device rows of the points bottom + 38 to bottom + 60, from the top.
+            const int firstRow = qRound((kH - (bottom + 60)) * scale), lastRow = qRound((kH - (bottom + 38)) * scale);
+            int inkLeft = frame.width(), inkRight = -1;
+            for (int y = firstRow; y < lastRow; ++y)
+                for (int x = 0; x < frame.width(); ++x)
+                    if (frame.pixel(x, y) != blank.pixel(x, y)) {
+                        inkLeft = std::min(inkLeft, x);
+                        inkRight = std::max(inkRight, x);
+                    }
+            ASSERT_GE(inkRight, 0) << "no logo line drawn";
+            EXPECT_GE(inkLeft / scale, left + 4.0);
+            EXPECT_LE((inkRight + 1) / scale, left + kBoxWidth - 1.0) << "the line ends at " << (inkRight + 1) / scale - left;
+        }
+    }
 }
 
 } // namespace zc::test

@@ -1,5 +1,5 @@
-// The watermarks: where the picture copies and text boxes go, the copy of
-// the picture (checked against a painter drawing every copy in Source mode),
+// The watermarks: where the picture copies and text boxes go, the picture
+// drawn over the image (checked against laying every copy over the last),
 // the loading of the picture with its bounds and cache, and the turned text.
 #include "EditorFixture.h"
 
@@ -184,17 +184,58 @@ TEST(WatermarkPlacement, TextBoxes)
 
 namespace {
 
-// The reference: every copy drawn whole by a painter in Source mode, in
-// order, at the image's scale.
+// A reference: every copy drawn whole by a painter, source-over, in order,
+// at the image's scale.
 QImage paintCopies(QImage target, const QImage& picture, const TileGrid& g)
 {
     const qreal H = imagePointSize(target).height();
     const QSize m = picturePointSize(picture);
     GraphicsContext ctx(&target, H);
     for (const QPoint& p : gridCorners(g))
-        ctx.drawImage(picture, QRectF(p, QSizeF(m)), QRectF(QPointF(0, 0), QSizeF(m)), CompositingOperation::Copy,
-                      1.0);
+        ctx.drawImage(picture, QRectF(p, QSizeF(m)), QRectF(QPointF(0, 0), QSizeF(m)),
+                      CompositingOperation::SourceOver, 1.0);
     return target;
+}
+
+// The exact reference at scale 1: each copy laid over the pixel in order,
+// in doubles, from the picture's premultiplied pixels.
+QImage layeredCopies(const QImage& target, const QImage& picture, const TileGrid& g)
+{
+    const QImage pic = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QList<QPoint> corners = gridCorners(g);
+    QImage out = target.copy();
+    const int H = target.height();
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < target.width(); ++x) {
+            const QRgb under = target.pixel(x, y);
+            double rgb[3] = {qRed(under) / 255.0, qGreen(under) / 255.0, qBlue(under) / 255.0};
+            const int Y = H - 1 - y; // y-up
+            for (const QPoint& c : corners) {
+                const int u = x - c.x(), v = Y - c.y();
+                if (u < 0 || v < 0 || u >= pic.width() || v >= pic.height())
+                    continue;
+                const QRgb p = pic.pixel(u, pic.height() - 1 - v);
+                const double keep = 1 - qAlpha(p) / 255.0;
+                rgb[0] = qRed(p) / 255.0 + rgb[0] * keep;
+                rgb[1] = qGreen(p) / 255.0 + rgb[1] * keep;
+                rgb[2] = qBlue(p) / 255.0 + rgb[2] * keep;
+            }
+            out.setPixel(x, y, qRgb(qRound(rgb[0] * 255), qRound(rgb[1] * 255), qRound(rgb[2] * 255)));
+        }
+    return out;
+}
+
+// The most any channel of two images differs by.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))});
+        }
+    return most;
 }
 
 // A picture with a different colour in every 2 x 2 block, some of it
@@ -212,42 +253,50 @@ QImage patchwork(int w, int h)
 
 } // namespace
 
-TEST(WatermarkCopy, SameAsAPainterDrawingEveryCopy)
+// Copies apart give exactly what a painter gives drawing each over the
+// image; overlapping ones, however many lie over a pixel, what laying each
+// over the last gives, to the rounding of one channel step.
+TEST(WatermarkDraw, EachCopyLaidOverTheImageAndTheCopiesBefore)
 {
     struct Case {
+        const char* what;
         int x0, y0, stepX, stepY, columns, rows;
         QSize picture;
     };
     const Case cases[] = {
-        {20, 20, 60, 60, 4, 3, {30, 30}},    // apart
-        {5, 7, 3, 4, 20, 15, {10, 9}},       // overlapping
-        {-8, -6, 11, 7, 12, 12, {16, 12}},   // partly off the bottom left
-        {150, 100, 1, 1, 40, 40, {12, 10}},  // one-point steps, off the top right
-        {30, 40, 1, 1, 1, 1, {40, 20}},      // one copy
+        {"apart", 20, 20, 60, 60, 4, 3, {30, 30}},
+        {"one copy", 30, 40, 1, 1, 1, 1, {40, 20}},
+        {"one copy larger than the image", -30, -10, 1, 1, 1, 1, {260, 170}},
+        {"overlapping", 5, 7, 3, 4, 20, 15, {10, 9}},
+        {"partly off the bottom left", -8, -6, 11, 7, 12, 12, {16, 12}},
+        {"one-point steps, off the top right", 150, 100, 1, 1, 40, 40, {12, 10}},
+        {"overlapping across only", 10, 10, 5, 40, 9, 3, {23, 30}},
+        {"overlapping up only", 10, 10, 40, 5, 3, 9, {30, 23}},
+        {"two copies deep, blocks of two", 3, 3, 7, 6, 17, 19, {12, 11}},
+        {"more layers than copies", 50, 30, 2, 3, 3, 4, {40, 30}},
     };
     const QImage screen = patternImage(200, 140, 1);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "grid at " << c.x0 << "," << c.y0 << " steps " << c.stepX << "," << c.stepY);
+        SCOPED_TRACE(c.what);
         const QImage picture = patchwork(c.picture.width(), c.picture.height());
         const TileGrid g{c.x0, c.y0, c.stepX, c.stepY, c.columns, c.rows};
         QImage mine = screen.copy();
-        copyPictureGrid(mine, picture, g);
-        const QImage reference = paintCopies(screen.copy(), picture, g);
+        drawPictureGrid(mine, picture, g);
         ASSERT_EQ(mine.format(), QImage::Format_RGB32);
-        int differ = 0;
-        for (int y = 0; y < mine.height(); ++y)
-            for (int x = 0; x < mine.width(); ++x)
-                differ += mine.pixel(x, y) != reference.pixel(x, y);
-        EXPECT_EQ(differ, 0);
+        EXPECT_LE(largestDifference(mine, layeredCopies(screen, picture, g)), 1);
+        const bool apart = c.stepX >= c.picture.width() && c.stepY >= c.picture.height();
+        if (apart || g.count() == 1) {
+            EXPECT_EQ(largestDifference(mine, paintCopies(screen.copy(), picture, g)), 0);
+        }
     }
 }
 
-TEST(WatermarkCopy, AtScaleTwoTheCopyCoversItsPointsInPixels)
+TEST(WatermarkDraw, AtScaleTwoTheCopyCoversItsPointsInPixels)
 {
     QImage target = patternImage(400, 300, 2); // 200 x 150 points
     const QImage picture = solid(30, 20, QColor(10, 200, 30));
     const TileGrid g{50, 40, 60, 60, 2, 1};
-    copyPictureGrid(target, picture, g);
+    drawPictureGrid(target, picture, g);
     // Points (50..80, 40..60) and (110..140, 40..60): pixels 100..160, 180..220 from the top.
     for (const QPointF& p : {QPointF(50.25, 40.25), QPointF(79.75, 59.75), QPointF(110.25, 50), QPointF(139.75, 40.25)})
         EXPECT_EQ(pixelAt(target, p, 150), QColor(10, 200, 30)) << p.x() << "," << p.y();
@@ -255,16 +304,30 @@ TEST(WatermarkCopy, AtScaleTwoTheCopyCoversItsPointsInPixels)
         EXPECT_NE(pixelAt(target, p, 150), QColor(10, 200, 30)) << p.x() << "," << p.y();
 }
 
-TEST(WatermarkCopy, TinyStepOverA4KRegionStaysBounded)
+// One-point steps over a 4K region: every point under up to 64 x 64
+// copies. A half transparent blue laid n times over white leaves white at
+// 0.5^n: the work stays bounded and the layers are all there.
+TEST(WatermarkDraw, TinyStepOverA4KRegionStaysBoundedAndLaysEveryCopy)
 {
     QImage target(3840, 2160, QImage::Format_RGB32);
     target.fill(Qt::white);
-    const QImage picture = solid(64, 64, QColor(0, 0, 255));
+    const QImage picture = solid(64, 64, QColor(0, 0, 255, 128));
     const TileGrid g = tileGrid(pictureSettings(4, 20, 1, 1), wholeRegion(QRectF(0, 0, 3840, 2160)));
-    copyPictureGrid(target, picture, g);
-    // Covered from (20, 20) upward and rightward; the last copies reach past the edges.
-    EXPECT_EQ(pixelAt(target, QPointF(20.5, 20.5), 2160), QColor(0, 0, 255));
-    EXPECT_EQ(pixelAt(target, QPointF(3839.5, 2159.5), 2160), QColor(0, 0, 255));
+    drawPictureGrid(target, picture, g);
+    const double alpha = 128 / 255.0;
+    const auto expected = [&](int layers) {
+        const double white = std::pow(1 - alpha, layers);
+        return QColor(qRound(255 * white), qRound(255 * white), 255);
+    };
+    struct Probe { QPointF at; int layers; };
+    const Probe probes[] = {
+        {{20.5, 20.5}, 1}, {{21.5, 20.5}, 2}, {{22.5, 21.5}, 6}, {{20.5, 1000}, 64}, {{3839.5, 2159.5}, 64 * 64},
+    };
+    for (const Probe& p : probes) {
+        const QColor seen = pixelAt(target, p.at, 2160), want = expected(p.layers);
+        EXPECT_NEAR(seen.red(), want.red(), 1) << p.layers << " layers";
+        EXPECT_EQ(seen.blue(), 255);
+    }
     EXPECT_EQ(pixelAt(target, QPointF(19.5, 1000), 2160), QColor(Qt::white));
 }
 
@@ -279,6 +342,11 @@ TEST_F(WatermarkLoadTest, PictureFromAFileOrBase64AndBadSourcesGiveNone)
     const QString goodFile = dir.write(QStringLiteral("good.png"), good);
     EXPECT_EQ(loadPicture(goodFile, false).size(), QSize(20, 10));
     EXPECT_EQ(loadPicture(QString::fromLatin1(good.toBase64()), true).size(), QSize(20, 10));
+    // At most 8192 pixels a side, whatever the other side.
+    EXPECT_EQ(loadPicture(dir.write(QStringLiteral("wide.png"), png(solid(8192, 8, Qt::red))), false).size(),
+              QSize(8192, 8));
+    EXPECT_EQ(loadPicture(dir.write(QStringLiteral("tall.png"), png(solid(8, 8192, Qt::red))), false).size(),
+              QSize(8, 8192));
 
     // A header that announces 30000 x 30000: the rest is never allocated.
     const QByteArray huge = pngAnnouncing(30000, 30000);
@@ -291,6 +359,8 @@ TEST_F(WatermarkLoadTest, PictureFromAFileOrBase64AndBadSourcesGiveNone)
         bool base64;
     } bad[] = {
         {"truncated", dir.write(QStringLiteral("cut.png"), good.left(good.size() / 2)), false},
+        {"8193 wide", dir.write(QStringLiteral("wider.png"), png(solid(8193, 8, Qt::red))), false},
+        {"8193 high", dir.write(QStringLiteral("taller.png"), png(solid(8, 8193, Qt::red))), false},
         {"30000 x 30000", dir.write(QStringLiteral("huge.png"), huge), false},
         {"50 MB", dir.write(QStringLiteral("fifty.png"), fifty), false},
         {"not a picture", dir.write(QStringLiteral("text.png"), "hello"), false},
@@ -328,19 +398,31 @@ TEST_F(WatermarkLoadTest, PictureIsCachedAndAFailedSourceIsTriedAgain)
     EXPECT_EQ(pixelAt(view->currentImage, QPointF(195, 150), 300), QColor(255, 0, 0));
 }
 
-TEST_F(WatermarkLoadTest, PictureCopiedWithItsAlpha)
+// The picture lies over the image: transparent parts show the image, half
+// transparent ones blend with it.
+TEST_F(WatermarkLoadTest, PictureDrawnOverTheImage)
 {
     view->setScreenRect(QRectF(0, 0, 400, 300));
     QImage white(400, 300, QImage::Format_RGB32);
     white.fill(Qt::white);
-    freeze(*view, white);
-    QImage picture(20, 10, QImage::Format_ARGB32);
-    picture.fill(QColor(0, 0, 0, 0));
-    g_pWatermarkPicture->strWatermarkFilepath = QString::fromLatin1(png(picture).toBase64());
-    view->drawWatermark(QRectF(0, 0, 400, 300), true);
-    // Copied, not blended: the transparent picture replaces the white.
-    EXPECT_EQ(pixelAt(view->currentImage, QPointF(195, 150), 300), QColor(0, 0, 0));
-    EXPECT_EQ(pixelAt(view->currentImage, QPointF(185, 150), 300), QColor(Qt::white));
+    struct Case { const char* what; QColor fill; QColor seen; };
+    const Case cases[] = {
+        {"transparent", QColor(0, 0, 0, 0), QColor(Qt::white)},
+        {"half transparent red", QColor(255, 0, 0, 128), QColor(255, 127, 127)},
+        {"opaque red", QColor(255, 0, 0), QColor(255, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freeze(*view, white);
+        QImage picture(20, 10, QImage::Format_ARGB32);
+        picture.fill(c.fill);
+        g_pWatermarkPicture->pWatermarkImage = QImage();
+        g_pWatermarkPicture->strWatermarkFilepath = QString::fromLatin1(png(picture).toBase64());
+        view->drawWatermark(QRectF(0, 0, 400, 300), true);
+        // Centred: (190, 145) to (210, 155).
+        EXPECT_EQ(pixelAt(view->currentImage, QPointF(195, 150), 300), c.seen);
+        EXPECT_EQ(pixelAt(view->currentImage, QPointF(185, 150), 300), QColor(Qt::white));
+    }
 }
 
 namespace {

@@ -111,16 +111,21 @@ void NSMyPopUpButton::drawRect(QPainter& painter)
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(12);
     painter.setFont(font);
-    painter.setPen(QColor(230, 230, 230));
+    // The title and the mark stand out from the layer: light on a dark or
+    // translucent one (the flat bar's), dark on a light one (the standard
+    // layout's white).
+    const bool onLight = m_layerColor.isValid() && m_layerColor.alphaF() >= 0.5 && m_layerColor.lightnessF() > 0.5;
+    painter.setPen(onLight ? QColor(51, 51, 51) : QColor(230, 230, 230));
     painter.drawText(bounds.adjusted(7, 0, -12, 0), Qt::AlignLeft | Qt::AlignVCenter, title());
-    QPen mark(QColor(200, 200, 200), 1.0);
+    QPen mark(onLight ? QColor(102, 102, 102) : QColor(200, 200, 200), 1.0);
     painter.setPen(mark);
     const qreal cx = bounds.right() - 9, cy = bounds.center().y();
     painter.drawPolyline(QPolygonF({QPointF(cx - 3, cy - 1.5), QPointF(cx, cy + 1.5), QPointF(cx + 3, cy - 1.5)}));
 
     if (!needDraw)
         return;
-    // The dark-grey layout's own look (y-up drawing points turned top-left).
+    // The dark-grey layout's own look, in the control's flipped (top-left)
+    // points: the mark goes down from its ends to its tip, as the list drops.
     const qreal h = bounds.height();
     QPainterPath shape;
     shape.addRoundedRect(bounds, 3, 3);
@@ -131,10 +136,9 @@ void NSMyPopUpButton::drawRect(QPainter& painter)
     const QPointF titleAt = switches::m_isForOldBlack ? QPointF(7, 0) : QPointF(7, -2);
     painter.drawText(QRectF(titleAt.x(), titleAt.y(), bounds.width(), h), Qt::AlignLeft | Qt::AlignTop, title());
     painter.setPen(QPen(QColor(200, 200, 200), 1.0));
-    const QPointF start = switches::m_isForOldBlack ? QPointF(36, 8) : QPointF(41, 8);
-    const QPointF a(start.x(), h - start.y());
-    const QPointF b(a.x() + 4, a.y() - 4);
-    const QPointF c(b.x() + 4, b.y() + 4);
+    const QPointF a = switches::m_isForOldBlack ? QPointF(36, 8) : QPointF(41, 8);
+    const QPointF b(a.x() + 4, a.y() + 4);
+    const QPointF c(b.x() + 4, b.y() - 4);
     painter.drawPolyline(QPolygonF({a, b, c}));
 }
 

@@ -8,7 +8,11 @@
 #include <QImage>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 class BenchApp {
 public:
@@ -41,3 +45,23 @@ inline QImage benchScreenshot(int w, int h, qreal scale)
     img.setDevicePixelRatio(scale);
     return img;
 }
+
+// F, the drawing benchmarks' yardstick: one copy of a frame of `bytes`
+// (a 4K screen's by default), timed in milliseconds.
+class FrameCopy {
+public:
+    explicit FrameCopy(size_t bytes = size_t(3840) * 2160 * 4) : m_from(bytes, 1), m_to(bytes, 2) {}
+    double time()
+    {
+        m_from[size_t(rand()) % m_from.size()] ^= 1;
+        const auto t0 = std::chrono::steady_clock::now();
+        std::memcpy(m_to.data(), m_from.data(), m_from.size());
+        const auto t1 = std::chrono::steady_clock::now();
+        if (m_to[size_t(rand()) % m_to.size()] == 7) // keep the copy
+            std::puts("");
+        return std::chrono::duration<double, std::milli>(t1 - t0).count();
+    }
+
+private:
+    std::vector<unsigned char> m_from, m_to;
+};

@@ -1,11 +1,10 @@
 #include "platform/X11ClipboardServer.h"
 
 #include "platform/X11ClipboardChannel.h"
+#include "platform/PngOfJpeg.h"
 #include "platform/X11Connection.h"
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QImage>
 
 #include <xcb/xcb.h>
 
@@ -17,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -24,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace zc {
@@ -61,11 +62,21 @@ public:
         return true;
     }
 
-    void setData(QByteArray jpeg)
+    // With `pngNow`, the PNG is made at once on threads of its own, so
+    // that a paste soon after finds it ready; else on its first request.
+    void setData(QByteArray jpeg, bool pngNow)
     {
         m_jpeg = std::move(jpeg);
         m_png.clear();
         m_pngMade = false;
+        m_pngMaking = std::future<QByteArray>();
+        if (pngNow) {
+            try {
+                m_pngMaking = std::async(std::launch::async, pngOfJpeg, m_jpeg);
+            } catch (const std::system_error&) {
+                // No thread to be had: made on its first request after all.
+            }
+        }
     }
     const QByteArray& data() const { return m_jpeg; }
 
@@ -360,18 +371,13 @@ private:
         }
     }
 
-    // The PNG is made once, on its first request.
+    // The PNG is made once: the one being made is waited for, or it is
+    // made now, on its first request.
     const QByteArray& pngData()
     {
         if (!m_pngMade) {
             m_pngMade = true;
-            QImage image;
-            if (image.loadFromData(m_jpeg, "JPEG")) {
-                QBuffer buffer(&m_png);
-                buffer.open(QIODevice::WriteOnly);
-                if (!image.save(&buffer, "PNG"))
-                    m_png.clear();
-            }
+            m_png = m_pngMaking.valid() ? m_pngMaking.get() : pngOfJpeg(m_jpeg);
         }
         return m_png;
     }
@@ -380,6 +386,7 @@ private:
     QByteArray m_jpeg;
     QByteArray m_png;
     bool m_pngMade = false;
+    std::future<QByteArray> m_pngMaking; // the PNG made ahead of its request
     xcb_window_t m_window = XCB_NONE;
     xcb_timestamp_t m_ownTime = XCB_CURRENT_TIME;
     size_t m_chunk = 256 * 1024;
@@ -445,7 +452,9 @@ struct ClipboardThread::Impl {
                 if (stopping)
                     return;
                 if (offered) {
-                    server.setData(std::move(*offered));
+                    // The process's own memory stays small between requests:
+                    // its PNG is made only when pasted.
+                    server.setData(std::move(*offered), false);
                     offered.reset();
                     data = server.data();
                     server.startOwning();
@@ -548,7 +557,9 @@ int serveClipboardMain()
     if (!jpeg)
         return 1;
 
-    server.setData(std::move(*jpeg));
+    // The PNG is made while the writer finishes: a paste right after it
+    // has less of it to wait for.
+    server.setData(std::move(*jpeg), true);
     if (!ready || !server.own()) {
         answerWriter(ChildChannel, "fail\n");
         return 1;

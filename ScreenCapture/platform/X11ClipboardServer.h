@@ -16,12 +16,14 @@ namespace zc {
 inline constexpr char ServeClipboardArgument[] = "--zc-serve-clipboard";
 
 // The serving child: reads the JPEG data from descriptor 3, owns CLIPBOARD
-// and offers it as image/jpeg and image/png. Returns the exit status.
+// and offers it as image/jpeg and image/png (the PNG made at once, while
+// the writer ends). Returns the exit status.
 int serveClipboardMain();
 
 // The same serving from a thread of this process, on an X connection of its
 // own, for a process that outlives its captures: no child to start at each
-// one. The image stays on the clipboard only as long as the process runs.
+// one. The image stays on the clipboard only as long as the process runs;
+// its PNG is made on its first request.
 class ClipboardThread {
 public:
     ClipboardThread();

@@ -11,6 +11,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
+import { paintScreen } from '../sides.mjs';
 
 const args = process.argv.slice(2);
 const opt = (name, dflt) => { const i = args.indexOf(name); return i >= 0 ? args[i + 1] : dflt; };
@@ -36,15 +37,6 @@ const peers = [
 ];
 
 const median = (v) => { const s = [...v].sort((a, b) => a - b); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
-
-// A screen with something on it: a plasma picture on the root window.
-function paintScreen(x, w, h) {
-  const picture = join(dir, `screen-${w}x${h}.png`);
-  if (!existsSync(picture))
-    execFileSync('convert', ['-size', `${w}x${h}`, '-seed', '1', 'plasma:', picture]);
-  // display sets the root's background and ends (with status 1 even so).
-  spawnSync('display', ['-window', 'root', picture], { env: x.env, stdio: 'ignore', timeout: 60000 });
-}
 
 // exec to exit of one command line, `RUNS` times; null when it failed.
 function timeRuns(x, argv, check, timeout = 60000) {
@@ -114,7 +106,7 @@ try {
     const size = `${w}x${h}`;
     const x = await startX({ width: w, height: h });
     try {
-      paintScreen(x, w, h);
+      paintScreen(x, w, h, dir);
       for (const p of peers) {
         timeRuns(x, p.argv(p.file), peerCheck(p.file)); // warm the caches once
         table[p.name][size] = timeRuns(x, p.argv(p.file), peerCheck(p.file));

@@ -32,21 +32,7 @@ constexpr int kPixelsW = 3840, kPixelsH = 2160;
 
 double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
-// One copy of the 4K frame.
-struct Yardstick {
-    std::vector<unsigned char> from = std::vector<unsigned char>(size_t(kPixelsW) * kPixelsH * 4, 1);
-    std::vector<unsigned char> to = std::vector<unsigned char>(size_t(kPixelsW) * kPixelsH * 4, 2);
-    double time()
-    {
-        from[size_t(rand()) % from.size()] ^= 1;
-        const auto t0 = Clock::now();
-        std::memcpy(to.data(), from.data(), from.size());
-        const auto t1 = Clock::now();
-        if (to[size_t(rand()) % to.size()] == 7) // keep the copy
-            std::puts("");
-        return ms(t0, t1);
-    }
-};
+using Yardstick = FrameCopy;
 
 double median(std::vector<double> v)
 {

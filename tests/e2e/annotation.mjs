@@ -96,8 +96,8 @@ export const SWATCH = [[255, 0, 0], [255, 218, 0], [17, 129, 254], [29, 172, 29]
 // A capture on a screen of known colours: `windows` are sample windows
 // (X coordinates); the first usually fills the screen.
 export class Annotation {
-  constructor(x, dir, { width, height, scale = 1, env = {} }) {
-    Object.assign(this, { x, dir, width, height, scale, env });
+  constructor(x, dir, { width, height, scale = 1, env = {}, program = undefined }) {
+    Object.assign(this, { x, dir, width, height, scale, env, program });
     this.H = height / scale; // screen height in points
   }
 
@@ -118,7 +118,7 @@ export class Annotation {
       writeFileSync(paramFile, JSON.stringify(params));
     }
     xdotool(this.x, 'mousemove', 5, 5);
-    this.run = runCapture(this.x, [launchArg({ paramFile, result: this.result })], { env: this.env });
+    this.run = runCapture(this.x, [launchArg({ paramFile, result: this.result })], { env: this.env, program: this.program });
     this.id = await shownAndFocused(this.x, this.run.proc.pid);
     this.tool = null;
     this.boxes = { tool: null, colour: null };

@@ -4,10 +4,11 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
+import { readFileSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
 import { BIN, startX, stopX, tempDir, waitFor, alive, withTimeout, rmSync, servingChildren } from './lib.mjs';
+import { decodeImage } from './pixels.mjs';
 
 const PUT = join(BIN, 'zc_clipboard_put');
 
@@ -17,13 +18,16 @@ const pictures = [
   { name: 'a small picture', w: 100, h: 50 },
   { name: 'a picture larger than one transfer piece', w: 1200, h: 800 },
 ];
+// The same kind of picture as a capture encodes it: full colour resolution,
+// strips joined by restart markers.
+const captured = { name: "a picture from the capture's encoder", w: 1200, h: 800, make: '--make-capture' };
 
 before(async () => {
   x = await startX({ width: 640, height: 480 });
   dir = tempDir();
-  for (const p of pictures) {
-    p.file = join(dir, `${p.w}x${p.h}.jpg`);
-    execFileSync(PUT, ['--make', p.w, p.h, p.file]);
+  for (const p of [...pictures, captured]) {
+    p.file = join(dir, `${p.w}x${p.h}${p.make ?? ''}.jpg`);
+    execFileSync(PUT, [p.make ?? '--make', p.w, p.h, p.file]);
     p.bytes = readFileSync(p.file);
   }
   assert.ok(pictures[0].bytes.length < 256 * 1024 && pictures[1].bytes.length > 256 * 1024, 'picture sizes');
@@ -53,15 +57,23 @@ function paste(display, target) {
     { env: display.env, timeout: 20000, maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
+// The chunks of a PNG after its signature: [{ type, data }].
+function pngChunks(buf) {
+  const chunks = [];
+  for (let pos = 8; pos < buf.length;) {
+    const len = buf.readUInt32BE(pos);
+    chunks.push({ type: buf.toString('latin1', pos + 4, pos + 8), data: buf.subarray(pos + 8, pos + 8 + len) });
+    pos += 12 + len;
+  }
+  return chunks;
+}
+
 // Width, height and pixel data length of a PNG, its image data inflated.
 function decodePng(buf) {
   assert.deepEqual([...buf.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10], 'PNG signature');
-  let pos = 8, width = 0, height = 0, channels = 0;
+  let width = 0, height = 0, channels = 0;
   const idat = [];
-  while (pos < buf.length) {
-    const len = buf.readUInt32BE(pos);
-    const type = buf.toString('latin1', pos + 4, pos + 8);
-    const data = buf.subarray(pos + 8, pos + 8 + len);
+  for (const { type, data } of pngChunks(buf)) {
     if (type === 'IHDR') {
       width = data.readUInt32BE(0);
       height = data.readUInt32BE(4);
@@ -70,7 +82,6 @@ function decodePng(buf) {
     } else if (type === 'IDAT') {
       idat.push(data);
     }
-    pos += 12 + len;
   }
   const pixels = inflateSync(Buffer.concat(idat));
   return { width, height, rowsOk: pixels.length === height * (1 + width * channels) };
@@ -97,6 +108,48 @@ for (const { picture: p, prepared, how } of writes) {
   });
 }
 
+// The pixels of an RGB PNG, unfiltered here (all five filter types): "W H"
+// and W x H x 3 bytes, rows from the top, as decodeImage gives a JPEG's.
+function pngPixels(buf) {
+  const chunks = pngChunks(buf);
+  const ihdr = chunks.find((c) => c.type === 'IHDR').data;
+  const width = ihdr.readUInt32BE(0), height = ihdr.readUInt32BE(4);
+  assert.deepEqual([ihdr[8], ihdr[9], ihdr[12]], [8, 2, 0], '8-bit RGB, not interlaced');
+  const raw = inflateSync(Buffer.concat(chunks.filter((c) => c.type === 'IDAT').map((c) => c.data)));
+  const stride = width * 3;
+  const out = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= 3 ? out[y * stride + i - 3] : 0;
+      const b = y > 0 ? out[(y - 1) * stride + i] : 0;
+      const c = i >= 3 && y > 0 ? out[(y - 1) * stride + i - 3] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      assert.notEqual(predictor, undefined, `filter type ${filter} of row ${y}`);
+      out[y * stride + i] = (line[i] + predictor) & 0xff;
+    }
+  }
+  return { width, height, data: out };
+}
+
+// The image/png flavour is the image/jpeg flavour's pixels, losslessly: for
+// JPEGs of Qt's writer (subsampled colour, decoded in one piece) and of the
+// capture's encoder (decoded strip by strip).
+for (const p of [...pictures, captured]) {
+  test(`the image/png flavour holds exactly the pixels of the image/jpeg flavour: ${p.name}`, async () => {
+    await put(x, p.file);
+    const jpegFile = join(dir, `pasted-${p.w}x${p.h}.jpg`);
+    writeFileSync(jpegFile, paste(x, 'image/jpeg'));
+    const fromJpeg = decodeImage(x, jpegFile, dir);
+    const fromPng = pngPixels(paste(x, 'image/png'));
+    assert.deepEqual([fromPng.width, fromPng.height], [p.w, p.h]);
+    let differing = 0;
+    for (let i = 0; i < fromJpeg.data.length; i++) differing += fromJpeg.data[i] !== fromPng.data[i];
+    assert.equal(differing, 0, `${differing} of ${fromJpeg.data.length} bytes differ`);
+  });
+}
 
 test('a child started ahead that never gets data ends with the writer', async () => {
   const own = await startX({ width: 320, height: 240 });

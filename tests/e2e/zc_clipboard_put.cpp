@@ -4,6 +4,9 @@
 //   zc_clipboard_put [--prepared] FILE.jpg   --prepared: start the child first
 //   zc_clipboard_put --prepare-only         start a child, then exit without data
 //   zc_clipboard_put --make WIDTH HEIGHT FILE.jpg   writes a test picture
+//   zc_clipboard_put --make-capture WIDTH HEIGHT FILE.jpg   the same picture
+//       as a capture encodes it (full colour resolution, parallel strips)
+#include "platform/JpegEncoder.h"
 #include "platform/X11Clipboard.h"
 
 #include <QFile>
@@ -18,7 +21,8 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], zc::ServeClipboardArgument) == 0)
         return zc::serveClipboardMain();
 
-    if (argc == 5 && std::strcmp(argv[1], "--make") == 0) {
+    const bool asCapture = argc == 5 && std::strcmp(argv[1], "--make-capture") == 0;
+    if (argc == 5 && (asCapture || std::strcmp(argv[1], "--make") == 0)) {
         // Gradients with noise: a JPEG that does not shrink to nothing.
         const int w = std::atoi(argv[2]), h = std::atoi(argv[3]);
         QImage image(w, h, QImage::Format_RGB32);
@@ -28,7 +32,11 @@ int main(int argc, char** argv)
             for (int x = 0; x < w; ++x)
                 line[x] = qRgb((x * 255) / std::max(1, w - 1), (y * 255) / std::max(1, h - 1), int(rng.bounded(256)));
         }
-        return image.save(QString::fromLocal8Bit(argv[4]), "JPEG", 100) ? 0 : 1;
+        if (!asCapture)
+            return image.save(QString::fromLocal8Bit(argv[4]), "JPEG", 100) ? 0 : 1;
+        QFile file(QString::fromLocal8Bit(argv[4]));
+        const QByteArray jpeg = zc::encodeJpeg(image, 100);
+        return !jpeg.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size() ? 0 : 1;
     }
 
     zc::X11Clipboard clipboard;
@@ -39,7 +47,7 @@ int main(int argc, char** argv)
     }
     const bool prepared = argc == 3 && std::strcmp(argv[1], "--prepared") == 0;
     if (argc != 2 && !prepared) {
-        fprintf(stderr, "usage: zc_clipboard_put [--prepared] FILE.jpg | --prepare-only | --make W H FILE.jpg\n");
+        fprintf(stderr, "usage: zc_clipboard_put [--prepared] FILE.jpg | --prepare-only | --make[-capture] W H FILE.jpg\n");
         return 2;
     }
     if (prepared)

@@ -138,14 +138,15 @@ TEST_F(CaptureRoadTest, FrozenImagesOfTheGrab)
     window->doCapture();
     ASSERT_EQ(fake.captures.size(), 1);
     EXPECT_EQ(fake.captures.last(), QRectF(0, 0, 720, 450));
-    for (const QImage* img : {&view->originImage, &view->currentImage, &view->darkImage, &view->colorImage}) {
+    QImage dark = view->darkImage.toImage();
+    for (const QImage* img : {&view->originImage, &view->currentImage, &dark, &view->colorImage}) {
         EXPECT_EQ(img->size(), QSize(1440, 900)); // full pixel resolution
         EXPECT_EQ(imagePointSize(*img), QSizeF(720, 450));
     }
     // Until drawn into, the working image shares the screenshot's pixels.
     EXPECT_EQ(view->originImage.constBits(), view->currentImage.constBits());
     for (const QPoint p : {QPoint(0, 0), QPoint(777, 333), QPoint(1439, 899)})
-        EXPECT_TRUE(near(view->darkImage.pixelColor(p), scaled(fake.screenImage.pixelColor(p), 0.67)));
+        EXPECT_TRUE(near(dark.pixelColor(p), scaled(fake.screenImage.pixelColor(p), 0.67)));
 }
 
 TEST_F(CaptureRoadTest, AutomaticModesFinishAtOnceWithoutShowing)

@@ -178,7 +178,7 @@ TEST_P(WorkingImageTest, OperationsThatDoNotApplyChangeNothing)
         working.bakeAll(shapes, mosaic);
         c.change();
         const QImage before = image;
-        EXPECT_FALSE(working.undoLast(shapes));
+        EXPECT_EQ(working.undoLast(shapes), c.undoApplies);
         EXPECT_EQ(working.bakeAppended(shapes, mosaic), c.appendedApplies);
         if (!c.appendedApplies) {
             EXPECT_EQ(image.cacheKey(), before.cacheKey());

@@ -8,8 +8,6 @@
 #include <QImage>
 #include <QRectF>
 
-#include <array>
-
 namespace zc {
 
 class DimmedScreen {
@@ -37,8 +35,16 @@ public:
     QImage toImage() const;
 
 private:
+    // Dims `count` pixels from `in` into `out`.
+    void dimRow(const uchar* in, uchar* out, int count) const;
+    // The screenshot's pixels `r` dimmed into `out` (at least r's size).
+    void dimInto(const QRect& r, QImage& out) const;
+
     QImage m_source;
-    std::array<uchar, 256> m_table{};
+    int m_keep = 255; // each channel times m_keep / 255, rounded
+    // The band being drawn, kept from one draw to the next: a fresh one
+    // each time would fault in its pages every frame.
+    mutable QImage m_band;
 };
 
 } // namespace zc

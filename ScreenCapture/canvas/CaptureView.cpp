@@ -28,9 +28,6 @@ CaptureView::CaptureView(const QRectF& /*frame*/, QWidget* parent)
     // the view ignores them and they reach the window.
     trackingArea = screen;
     setMouseTracking(true);
-    // Every frame paints each pixel of the view: nothing beneath it is
-    // painted first.
-    setAttribute(Qt::WA_OpaquePaintEvent);
 
     drawDragPoints = false;
     rectPath = BezierPath(1.5);

@@ -98,7 +98,7 @@ void CaptureView::startCapture(const QRectF& screen)
 {
     mosaicColor = QBrush();
     mosaicImage = QImage();
-    darkImage = QImage();
+    darkImage = DimmedScreen();
     originImage = QImage();
     currentImage = QImage();
     captureState = kStateIdle;
@@ -106,7 +106,7 @@ void CaptureView::startCapture(const QRectF& screen)
     reset();
 }
 
-void CaptureView::freezeScreen(const QImage& screenshot, const QImage& dimmed)
+void CaptureView::freezeScreen(const QImage& screenshot, const DimmedScreen& dimmed)
 {
     // The images share the screenshot's pixels until one of them is drawn
     // into.

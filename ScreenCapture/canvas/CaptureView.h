@@ -7,6 +7,7 @@
 // Coordinates are the view's: points, origin at the bottom left of the
 // captured screen, y upward.
 #include "canvas/BuildSwitches.h"
+#include "canvas/DimmedScreen.h"
 #include "canvas/Records.h"
 #include "canvas/ShapeLiveStroke.h"
 #include "canvas/Watermark.h"
@@ -67,7 +68,7 @@ public:
     // The grab, frozen: the screenshot, which the working image and the
     // colour readout start from, and its dimmed copy (none when no window
     // is shown).
-    void freezeScreen(const QImage& screenshot, const QImage& dimmed);
+    void freezeScreen(const QImage& screenshot, const DimmedScreen& dimmed);
     void setCaptureState(int state) { captureState = state; }
     // 1 dims the whole screen first, any other value only around the region.
     void setBackDrawType(int type) { backDrawType = type; }
@@ -262,7 +263,7 @@ public:
     QPointer<QWidget> textView;    // the text entry box of the window
     QImage originImage;            // the frozen screenshot, W x H points
     QImage currentImage;           // the working image with the committed shapes
-    QImage darkImage;              // the dimmed screenshot
+    DimmedScreen darkImage;        // the dimmed screenshot, made as it is drawn
     QImage mosaicImage;            // the pixelated screenshot
     QBrush mosaicColor;            // pattern of mosaicImage; no brush when none
     QImage colorImage;             // the screenshot's pixels for the colour readout

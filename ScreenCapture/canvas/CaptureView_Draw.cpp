@@ -36,10 +36,9 @@ void CaptureView::drawRect(const QRectF& /*dirtyRect*/)
     if (!context)
         return;
     GraphicsContext& g = *context;
-    constexpr CompositingOperation copy = CompositingOperation::Copy;
 
     if (backDrawType == 1)
-        g.drawImage(darkImage, rectScreen, rectScreen, copy, 1.0);
+        darkImage.draw(g, rectScreen);
     if (originImage.isNull() || darkImage.isNull())
         return;
 
@@ -58,7 +57,7 @@ void CaptureView::drawRect(const QRectF& /*dirtyRect*/)
 
     if (backDrawType != 1) {
         for (const QRectF& strip : dimStrips(region, rectScreen.size()))
-            g.drawImage(darkImage, strip, strip, copy, 1.0);
+            darkImage.draw(g, strip);
     }
 
     // The outline is drawn in every frame, also for an empty region.

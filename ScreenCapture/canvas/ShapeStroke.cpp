@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cmath>
+#include <new>
 
 namespace zc {
 
@@ -145,7 +146,10 @@ QRect strokeReach(const QPointF* points, int count, const QTransform& toDevice, 
 void StrokeCoverage::reset(const QRect& box)
 {
     m_box = box;
-    m_mask.assign(size_t(std::max(0, box.width())) * size_t(std::max(0, box.height())), 0);
+    const size_t bytes = size_t(std::max(0, box.width())) * size_t(std::max(0, box.height()));
+    m_mask.reset(static_cast<uchar*>(std::calloc(std::max<size_t>(bytes, 1), 1)));
+    if (!m_mask)
+        throw std::bad_alloc();
     m_tilesAcross = (std::max(0, box.width()) + kTile - 1) / kTile;
     const int down = (std::max(0, box.height()) + kTile - 1) / kTile;
     m_touched.assign(size_t(m_tilesAcross) * size_t(down), false);
@@ -172,7 +176,7 @@ void StrokeCoverage::merge(const uchar* scratch, qsizetype bytesPerLine, const Q
             m_touched[size_t(ty) * size_t(m_tilesAcross) + size_t(tx)] = true;
     for (int y = 0; y < reach.height(); ++y) {
         const uchar* s = scratch + y * bytesPerLine;
-        uchar* d = m_mask.data() + size_t(reach.y() + y - m_box.y()) * size_t(m_box.width())
+        uchar* d = m_mask.get() + size_t(reach.y() + y - m_box.y()) * size_t(m_box.width())
             + size_t(reach.x() - m_box.x());
         for (int x = 0; x < reach.width(); ++x)
             d[x] = std::max(d[x], s[x]);

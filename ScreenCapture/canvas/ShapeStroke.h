@@ -15,7 +15,9 @@
 #include <QRect>
 #include <QTransform>
 
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace zc {
@@ -71,8 +73,8 @@ public:
     // Adds the polyline points[0..n) as coverStroke does, faster.
     void addPieces(const QPointF* points, int n, const QTransform& toDevice, qreal width, qreal scale);
     // Coverage at a device pixel inside the box, 0-255.
-    uchar at(int x, int y) const { return m_mask[size_t(y - m_box.y()) * size_t(m_box.width()) + size_t(x - m_box.x())]; }
-    const uchar* row(int y) const { return m_mask.data() + size_t(y - m_box.y()) * size_t(m_box.width()); }
+    uchar at(int x, int y) const { return row(y)[x - m_box.x()]; }
+    const uchar* row(int y) const { return m_mask.get() + size_t(y - m_box.y()) * size_t(m_box.width()); }
     // The tiles of the box that strokes have reached, in device pixels.
     std::vector<QRect> touchedTiles() const;
 
@@ -80,7 +82,13 @@ private:
     void merge(const uchar* scratch, qsizetype bytesPerLine, const QRect& reach);
     static constexpr int kTile = 64;
     QRect m_box;
-    std::vector<uchar> m_mask;
+    struct Free {
+        void operator()(uchar* p) const { std::free(p); }
+    };
+    // Zeroed by the allocator: a mask over a whole screen takes memory only
+    // where strokes reach (a stroke over an 8K screen would otherwise hold
+    // 33 MB).
+    std::unique_ptr<uchar, Free> m_mask;
     std::vector<bool> m_touched; // one flag a tile, row by row
     int m_tilesAcross = 0;
     QImage m_scratch;

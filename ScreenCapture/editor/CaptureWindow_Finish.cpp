@@ -87,8 +87,16 @@ QByteArray CaptureWindow::renderRegion()
         return QByteArray();
     const QRect pixels(qRound(inside.x()), qRound(inside.y()), std::max(1, qRound(inside.width())),
                        std::max(1, qRound(inside.height())));
-    // The whole screen needs no copy of its pixels.
-    const QImage region = pixels == image.rect() ? image : image.copy(pixels.intersected(image.rect()));
+    // No copy of the pixels: the whole screen is the image itself, and any
+    // other region its rows in place (read only; the image outlives the
+    // encoding), as a copy of a large region would be most of a frame more.
+    const QRect rows = pixels.intersected(image.rect());
+    QImage region = image;
+    if (rows != image.rect()) {
+        region = QImage(image.constScanLine(rows.y()) + qsizetype(rows.x()) * (image.depth() / 8), rows.width(),
+                        rows.height(), image.bytesPerLine(), image.format());
+        region.setDevicePixelRatio(s);
+    }
     // Empty when the encoder fails.
     return encodeJpeg(region, 100); // best quality
 }

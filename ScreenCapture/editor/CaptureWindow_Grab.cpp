@@ -7,7 +7,6 @@
 #include "editor/NSCostomSavePanel.h"
 #include "platform/Geometry.h"
 #include "platform/Painting.h"
-#include "platform/Parallel.h"
 #include "platform/Platform.h"
 #include "platform/WindowLevel.h"
 #include "editor/LaunchValues.h"
@@ -19,39 +18,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <thread>
 
 namespace zc {
-
-// The picture under black of the given alpha, drawn source-atop: on an
-// opaque picture each channel times (1 - alpha). Rows go to all cores, as
-// a 4K screen has 8 million pixels.
-static QImage dimmed(const QImage& source, float alpha)
-{
-    if (source.isNull())
-        return QImage();
-    const QImage src = source.convertToFormat(QImage::Format_RGB32);
-    QImage out(src.size(), QImage::Format_RGB32);
-    out.setDevicePixelRatio(source.devicePixelRatio());
-    const int keep = 255 - qRound(alpha * 255.0f);
-    uchar table[256];
-    for (int v = 0; v < 256; ++v)
-        table[v] = uchar((v * keep + 127) / 255);
-    const int pieces = std::clamp(int(std::thread::hardware_concurrency()), 1, std::max(1, src.height() / 64));
-    runPieces(pieces, [&](int t) {
-        for (int y = t * src.height() / pieces; y < (t + 1) * src.height() / pieces; ++y) {
-            const uchar* in = src.constScanLine(y);
-            uchar* o = out.scanLine(y);
-            for (int i = 0; i < src.width() * 4; i += 4) {
-                o[i] = table[in[i]];
-                o[i + 1] = table[in[i + 1]];
-                o[i + 2] = table[in[i + 2]];
-                o[i + 3] = 0xFF;
-            }
-        }
-    });
-    return out;
-}
 
 void CaptureWindow::doCapture()
 {
@@ -96,8 +64,10 @@ void CaptureWindow::doCaptureInner()
     // place before the window is first shown.
     if (!(windowFlags() & Qt::X11BypassWindowManagerHint))
         applyStatusWindowLevel(this);
+    // The view covers the window and paints every pixel of it; beneath it
+    // the window is black, with no picture of its own.
     QPalette pal = palette();
-    pal.setBrush(QPalette::Window, QBrush(myView->darkImage));
+    pal.setBrush(QPalette::Window, QBrush(Qt::black));
     setPalette(pal);
 
     myView->resetDrawImageRect();
@@ -197,7 +167,7 @@ void CaptureWindow::captureScreen()
     // Black at alpha 0.33 over the opaque screenshot: every channel 0.67.
     // Only a shown window draws it, and the automatic modes never show one.
     const int mode = myView->captureParam.autoCaptureFlag;
-    myView->freezeScreen(g_pScreenImage, mode == 1 || mode == 2 ? QImage() : dimmed(g_pScreenImage, 0.33f));
+    myView->freezeScreen(g_pScreenImage, mode == 1 || mode == 2 ? DimmedScreen() : DimmedScreen(g_pScreenImage, 0.33f));
 }
 
 void CaptureWindow::captureAppScreen()

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     const QImage shot = benchScreenshot(W, H, 1);
     view->originImage = shot;
     view->currentImage = shot.copy();
-    view->darkImage = shot.copy();
+    view->darkImage = zc::DimmedScreen(shot, 0.33f);
     view->colorImage = shot;
     zc::SetToolEnabled(QStringLiteral("glitter"), 1);
     zc::SetToolEnabled(QStringLiteral("mosaic"), 1);

@@ -30,13 +30,7 @@ Result run(int pixelsW, int pixelsH, qreal scale, int backDrawType, int frames)
     view.originImage = benchScreenshot(pixelsW, pixelsH, scale);
     view.currentImage = view.originImage.copy();
     view.currentImage.setDevicePixelRatio(scale);
-    view.darkImage = view.originImage.copy();
-    view.darkImage.setDevicePixelRatio(scale);
-    {
-        zc::GraphicsContext g(&view.darkImage, H);
-        g.setColor(QColor::fromRgbF(0, 0, 0, 0.33f));
-        g.fillRect(QRectF(0, 0, W, H), zc::CompositingOperation::SourceAtop);
-    }
+    view.darkImage = zc::DimmedScreen(view.originImage, 0.33f);
     view.backDrawType = backDrawType;
     view.captureState = 2;
     view.setDrawImageRect(QRectF((W - 1000) / 2, (H - 600) / 2, 1000, 600));

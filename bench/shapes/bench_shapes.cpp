@@ -149,12 +149,7 @@ int main(int argc, char** argv)
         view.reset();
         view.originImage = benchScreenshot(kPixelsW, kPixelsH, c.scale);
         view.currentImage = view.originImage;
-        view.darkImage = view.originImage.copy();
-        {
-            zc::GraphicsContext g(&view.darkImage, H);
-            g.setColor(QColor::fromRgbF(0, 0, 0, 0.33f));
-            g.fillRect(QRectF(0, 0, W, H), zc::CompositingOperation::SourceAtop);
-        }
+        view.darkImage = zc::DimmedScreen(view.originImage, 0.33f);
         view.mosaicImage = zc::generateMosaic(view.originImage, int(W), int(H), 4);
         view.mosaicColor = QBrush(view.mosaicImage);
         view.captureState = 7;

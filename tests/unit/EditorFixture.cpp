@@ -97,7 +97,7 @@ void freeze(CaptureView& view, const QImage& screenshot)
     view.originImage = screenshot;
     view.currentImage = screenshot.copy();
     view.currentImage.setDevicePixelRatio(screenshot.devicePixelRatio());
-    view.darkImage = dimmedImage(screenshot);
+    view.darkImage = DimmedScreen(screenshot, 0.33f);
     view.colorImage = screenshot;
 }
 

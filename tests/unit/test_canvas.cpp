@@ -31,7 +31,7 @@ protected:
         view->setDrawImageRect(region);
     }
     QColor original(const QPointF& p) const { return pixelAt(screenshot, p, H); }
-    QColor dimmed(const QPointF& p) const { return pixelAt(view->darkImage, p, H); }
+    QColor dimmed(const QPointF& p) const { return pixelAt(view->darkImage.toImage(), p, H); }
 
     std::unique_ptr<CaptureView> view;
     QImage screenshot;
@@ -76,7 +76,7 @@ TEST_F(CanvasTest, NothingOverTheDarkScreenWithoutTheFrozenImages)
     EXPECT_EQ(pixelAt(frame, QPointF(100.25, 120.5), H), dimmed(QPointF(100.25, 120.5)));
 
     grab(1);
-    view->darkImage = QImage();
+    view->darkImage = DimmedScreen();
     frame = render(*view, 1);
     EXPECT_EQ(pixelAt(frame, QPointF(150.5, 120.5), H), kSentinel);
     EXPECT_EQ(pixelAt(frame, QPointF(100.25, 120.5), H), kSentinel);

@@ -5,6 +5,7 @@
 #include "canvas/EditorConstants.h"
 #include "editor/NSCostomSavePanel.h"
 #include "platform/DateFormat.h"
+#include "platform/JpegEncoder.h"
 #include "shell/CommandServer.h"
 
 #include <QCoreApplication>
@@ -138,14 +139,39 @@ TEST_F(CaptureRoadTest, FrozenImagesOfTheGrab)
     window->doCapture();
     ASSERT_EQ(fake.captures.size(), 1);
     EXPECT_EQ(fake.captures.last(), QRectF(0, 0, 720, 450));
-    for (const QImage* img : {&view->originImage, &view->currentImage, &view->darkImage, &view->colorImage}) {
+    QImage dark = view->darkImage.toImage();
+    for (const QImage* img : {&view->originImage, &view->currentImage, &dark, &view->colorImage}) {
         EXPECT_EQ(img->size(), QSize(1440, 900)); // full pixel resolution
         EXPECT_EQ(imagePointSize(*img), QSizeF(720, 450));
     }
     // Until drawn into, the working image shares the screenshot's pixels.
     EXPECT_EQ(view->originImage.constBits(), view->currentImage.constBits());
     for (const QPoint p : {QPoint(0, 0), QPoint(777, 333), QPoint(1439, 899)})
-        EXPECT_TRUE(near(view->darkImage.pixelColor(p), scaled(fake.screenImage.pixelColor(p), 0.67)));
+        EXPECT_TRUE(near(dark.pixelColor(p), scaled(fake.screenImage.pixelColor(p), 0.67)));
+}
+
+TEST_F(CaptureRoadTest, TheFinishEncodesTheRegionsOwnPixels)
+{
+    // The region is encoded from the working image's rows in place: the
+    // bytes are those of an encoding of a copy of exactly its pixels.
+    struct Case { int x, y, w, h; QRect pixels; };
+    const Case cases[] = {
+        {10, 20, 100, 50, {10, 20, 100, 50}},
+        {1339, 853, 101, 47, {1339, 853, 101, 47}}, // on the right and bottom edges
+        {1400, 880, 100, 100, {1400, 880, 40, 20}},  // held to the screen
+        {7, 3, 1, 1, {7, 3, 1, 1}},
+        {0, 0, 1440, 900, {0, 0, 1440, 900}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        fake.clipboardWrites.clear();
+        Request r{{"AutoCaptureFlag", 1}, {"x", c.x}, {"y", c.y}, {"Width", c.w}, {"Height", c.h},
+                  {"DataSavePath", dir.path(QStringLiteral("r.json"))}};
+        window->setCaptureParam(r);
+        EXPECT_EQ(exitStatusOf([&] { window->doCapture(); }), 1);
+        ASSERT_EQ(fake.clipboardWrites.size(), 1);
+        EXPECT_TRUE(fake.clipboardWrites[0] == encodeJpeg(fake.screenImage.copy(c.pixels), 100));
+    }
 }
 
 TEST_F(CaptureRoadTest, AutomaticModesFinishAtOnceWithoutShowing)

@@ -199,8 +199,9 @@ TEST_F(CaptureWindowTest, ResetWithThePointerOnASecondScreen)
     EXPECT_EQ(view->rectScreen, QRectF(0, 0, 1920, 1080));
     EXPECT_EQ(view->frame(), QRectF(0, 0, 1920, 1080));
     EXPECT_EQ(view->captureState, 0);
-    for (const QImage* image : {&view->originImage, &view->currentImage, &view->darkImage, &view->mosaicImage})
+    for (const QImage* image : {&view->originImage, &view->currentImage, &view->mosaicImage})
         EXPECT_TRUE(image->isNull());
+    EXPECT_TRUE(view->darkImage.isNull());
     EXPECT_EQ(view->mosaicColor.style(), Qt::NoBrush);
     EXPECT_TRUE(view->arrayShapes.isEmpty());
     EXPECT_EQ(view->currShape.m_eType, 8);

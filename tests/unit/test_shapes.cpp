@@ -648,17 +648,17 @@ TEST_F(LiveTest, StrokeDrawnPastTheRegionShowsThereUntilReleased)
     QImage frame = render(*view, 1);
     EXPECT_EQ(pixelAt(frame, outside, 300), QColor(255, 0, 0)) << "over the dimmed screen";
     EXPECT_EQ(pixelAt(frame, inside, 300), QColor(255, 0, 0));
-    EXPECT_EQ(pixelAt(frame, {384.5, 170.5}, 300), pixelAt(view->darkImage, {384.5, 170.5}, 300));
+    EXPECT_EQ(pixelAt(frame, {384.5, 170.5}, 300), pixelAt(view->darkImage.toImage(), {384.5, 170.5}, 300));
     // Only the outside dimmed: the strips cover it.
     view->backDrawType = 0;
     frame = render(*view, 1);
-    EXPECT_EQ(pixelAt(frame, outside, 300), pixelAt(view->darkImage, outside, 300));
+    EXPECT_EQ(pixelAt(frame, outside, 300), pixelAt(view->darkImage.toImage(), outside, 300));
     EXPECT_EQ(pixelAt(frame, inside, 300), QColor(255, 0, 0));
     view->backDrawType = 1;
     // Committed, it lives in the working image, which shows only inside.
     release();
     frame = render(*view, 1);
-    EXPECT_EQ(pixelAt(frame, outside, 300), pixelAt(view->darkImage, outside, 300));
+    EXPECT_EQ(pixelAt(frame, outside, 300), pixelAt(view->darkImage.toImage(), outside, 300));
     EXPECT_EQ(pixelAt(frame, inside, 300), QColor(255, 0, 0));
 }
 

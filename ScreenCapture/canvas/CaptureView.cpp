@@ -67,12 +67,6 @@ void CaptureView::setFrame(const QRectF& frame)
 
 void CaptureView::placeInParent() { setViewFrame(this, m_frame); }
 
-void CaptureView::paintEvent(QPaintEvent* event)
-{
-    GraphicsContext context(this, height());
-    drawRect(flipRect(QRectF(event->rect()), height()));
-}
-
 void CaptureView::setScreenRect(const QRectF& rect)
 {
     rectScreen = QRectF(0, 0, rect.width(), rect.height());
@@ -136,6 +130,7 @@ void CaptureView::proposeRegion(const QRectF& rect, const QPointF& pointer)
     setImagePaint(pointer, true);
     drawDragPoints = false;
     setDrawImageRect(rect);
+    showChanges();
 }
 
 void CaptureView::spanRegion(const QRectF& rect, const QPointF& pointer)
@@ -163,9 +158,10 @@ void CaptureView::resizeRegion(const QRectF& rect, const QPointF& pointer)
 
 void CaptureView::chooseRegion(const QRectF& rect, const QPointF& pointer)
 {
-    setDrawDragPoints(true);
+    drawDragPoints = true;
     setDrawImageRect(rect);
     setImagePaint(pointer, false);
+    showChanges();
 }
 
 void CaptureView::keepRegion(const QRectF& rect)
@@ -206,7 +202,7 @@ void CaptureView::placeHandles(const QRectF& rect)
 void CaptureView::setDrawDragPoints(bool show)
 {
     drawDragPoints = show;
-    update();
+    showChanges();
 }
 
 bool CaptureView::NSPointInRectOwn(const QPointF& p, const QRectF& r)

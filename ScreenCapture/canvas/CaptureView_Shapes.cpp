@@ -203,8 +203,19 @@ void CaptureView::updateWorkingImage(bool mosaicOnly)
 
 void CaptureView::drawHistory(int mode)
 {
-    if (GraphicsContext* g = GraphicsContext::current())
-        drawShapes(*g, arrayShapes, mode, mosaicColor);
+    GraphicsContext* g = GraphicsContext::current();
+    if (!g)
+        return;
+    // Those that reach into what the frame repaints.
+    QList<DrawShape> shown;
+    shown.reserve(arrayShapes.size());
+    for (const DrawShape& shape : arrayShapes) {
+        const auto reach = shapeKind(shape.m_eType).reach;
+        const std::optional<QRectF> r = reach ? reach(shape) : std::nullopt;
+        if (r && repaints(*r, 2))
+            shown.append(shape);
+    }
+    drawShapes(*g, shown, mode, mosaicColor);
 }
 
 void CaptureView::drawCurrent()

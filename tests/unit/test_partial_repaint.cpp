@@ -100,8 +100,9 @@ protected:
                                 << first.y() << ") top-left";
         // (The first step of a region choice replaces the proposal, the
         // whole screen.)
-        if (index > 1 || std::string(what) != "region choice")
+        if (index > 1 || std::string(what) != "region choice") {
             EXPECT_LT(share, 0.5) << what << " step " << index << " repainted " << share << " of the screen";
+        }
     }
 
     void drag(const char* what, const QPointF& from, const std::function<QPointF(int)>& to, int steps)
@@ -153,14 +154,19 @@ TEST_F(PartialRepaint, EveryDragStepShowsWhatAWholeRepaintShows)
     QCoreApplication::processEvents();
     wholeRepaint();
 
+    ASSERT_EQ(view->getShapesCount(), 3);
+
+    // Growing and shrinking.
     window->onRect();
     const QPointF r0 = region.center() - QPointF(40, 30);
-    drag("rectangle", r0, [&](int i) { return r0 + QPointF(9.5 * i, (i % 3 - 1) * 7.25 * i); }, 10);
+    drag("rectangle", r0, [&](int i) { return r0 + QPointF(i % 2 ? 20.5 + i : 260.5 - i, (i % 3 - 1) * 7.25 * i); }, 10);
+    ASSERT_EQ(view->getShapesCount(), 4);
 
     // Out of the region at its left and back.
     window->onBrush();
     const QPointF b0 = region.topLeft() + QPointF(30, region.height() / 2);
     drag("brush", b0, [&](int i) { return b0 + QPointF(-6.5 * i + 0.2 * i * i, 25 * std::sin(i * 0.4)); }, 30);
+    ASSERT_EQ(view->getShapesCount(), 5);
 
     // The highlighter, whose half-transparent stroke is no darker where it
     // crosses itself.

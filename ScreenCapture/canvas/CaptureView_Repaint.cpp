@@ -84,7 +84,8 @@ CaptureView::FrameParts CaptureView::frameParts() const
     f.reselecting = isSelectOldShape || isReDrawingShape || drawTracker || isCurrentImgMosaic;
     f.backDraw = backDrawType;
     f.drawType = captureParam.DrawType;
-    f.shapes = arrayShapes.size();
+    // Shapes are drawn over the picture only until they are baked into it.
+    f.shapes = isDrawCurrent ? -1 : arrayShapes.size();
     f.screen = rectScreen.size();
     if (f.textState && textView && !textView->isHidden())
         f.textBox = viewFrame(textView);

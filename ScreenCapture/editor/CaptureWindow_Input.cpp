@@ -425,7 +425,7 @@ void CaptureWindow::mouseUp(const NSEvent& event)
     const ToolRow* tool = toolForState(state);
     generateCurrentImage(switches::enableMosaicBottom && tool && shapeKind(tool->shapeType).beneathOthers);
     onSetCursor(p, event);
-    myView->setNeedsDisplay(true);
+    myView->showChanges();
 }
 
 void CaptureWindow::rightMouseUp(const NSEvent& /*event*/)

@@ -110,9 +110,12 @@ protected:
         window->mouseDown(at(from));
         for (int i = 1; i <= steps; ++i)
             step(what, i, [&] { window->mouseDragged(at(to(i))); });
-        window->mouseUp(at(to(steps)));
-        QCoreApplication::processEvents();
-        wholeRepaint();
+        step(what, steps + 1, [&] { window->mouseUp(at(to(steps))); });
+    }
+
+    void undo(int index)
+    {
+        step("undo", index, [&] { window->onUndo(); });
     }
 
     PaintCount count;
@@ -172,6 +175,10 @@ TEST_F(PartialRepaint, EveryDragStepShowsWhatAWholeRepaintShows)
     // crosses itself.
     window->onGlitter();
     drag("highlighter", r0, [&](int i) { return r0 + QPointF(40 * std::cos(i * 0.5), 30 * std::sin(i * 0.7)); }, 20);
+
+    // Undos in a row, down to the first shape.
+    for (int i = 1; view->getShapesCount() > 1; ++i)
+        undo(i);
 }
 
 } // namespace

@@ -98,6 +98,7 @@ void CaptureView::startCapture(const QRectF& screen)
     captureState = kStateIdle;
     setScreenRect(screen);
     reset();
+    coverWhole();
 }
 
 void CaptureView::freezeScreen(const QImage& screenshot, const QImage& dimmed)
@@ -108,6 +109,14 @@ void CaptureView::freezeScreen(const QImage& screenshot, const QImage& dimmed)
     currentImage = screenshot;
     colorImage = screenshot;
     darkImage = dimmed;
+    coverWhole();
+}
+
+void CaptureView::coverWhole()
+{
+    const bool covers = backDrawType == 1 && !darkImage.isNull() && !originImage.isNull()
+        && imagePointSize(darkImage).toSize() == rectScreen.size().toSize();
+    setAttribute(Qt::WA_OpaquePaintEvent, covers);
 }
 
 void CaptureView::preparePattern(const std::function<QImage()>& make)

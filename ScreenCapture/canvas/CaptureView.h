@@ -76,7 +76,11 @@ public:
     void freezeScreen(const QImage& screenshot, const QImage& dimmed);
     void setCaptureState(int state) { captureState = state; }
     // 1 dims the whole screen first, any other value only around the region.
-    void setBackDrawType(int type) { backDrawType = type; }
+    void setBackDrawType(int type)
+    {
+        backDrawType = type;
+        coverWhole();
+    }
     // The pixelated screen that mosaic shapes are painted with, made by
     // `make` when the grab has none yet.
     void preparePattern(const std::function<QImage()>& make);
@@ -314,6 +318,10 @@ private:
     // The parts as the last repaint asked for them: the screen shows them
     // wherever no repaint is pending.
     FrameParts m_asked;
+    // Whether every frame paints each pixel it repaints (the dimmed screen
+    // under all of it), which spares Qt painting the window's background
+    // beneath it first.
+    void coverWhole();
     // Whether the rectangle (y-up points, widened by the margin) reaches
     // into what the frame repaints; whether the region's outline and
     // handles do.

@@ -270,7 +270,7 @@ public:
     bool isReDrawingShape = false;
     int selectShapeIndex = 0;
     int m_nDragIndex = 0;
-    int captureState = 0;          // kStateIdle ... kStateRectangle (canvas/EditorConstants.h)
+    int captureState = 0;          // a capture state of canvas/EditorConstants.h
     int backDrawType = 1;          // 1 dims the whole screen first, else only around the region
     QPointer<QWidget> textView;    // the text entry box of the window
     QImage originImage;            // the frozen screenshot, W x H points

@@ -22,18 +22,6 @@ namespace {
 
 constexpr qreal kW = 400, kH = 300;
 
-// A scribble of n points that crosses itself.
-std::vector<QPointF> scribble(int n, const QPointF& centre, qreal radius)
-{
-    std::vector<QPointF> points;
-    for (int k = 0; k < n; ++k) {
-        const qreal t = k * 0.23;
-        points.emplace_back(centre.x() + radius * std::sin(t * 2.9) * std::cos(t * 0.6),
-                            centre.y() + radius * std::cos(t * 2.1));
-    }
-    return points;
-}
-
 // A committed shape of the type, as a commit leaves it: its path built from
 // its geometry or from its points (long enough for a stroke's live picture
 // to be handed over, kStrokePieceThreshold).
@@ -190,7 +178,7 @@ TEST_P(WorkingImageTest, OperationsThatDoNotApplyChangeNothing)
         working.bakeAll(shapes, mosaic);
         c.change();
         const QImage before = image;
-        EXPECT_FALSE(working.undoLast(shapes));
+        EXPECT_EQ(working.undoLast(shapes), c.undoApplies);
         EXPECT_EQ(working.bakeAppended(shapes, mosaic), c.appendedApplies);
         if (!c.appendedApplies) {
             EXPECT_EQ(image.cacheKey(), before.cacheKey());

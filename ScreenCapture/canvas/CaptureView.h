@@ -327,6 +327,10 @@ private:
     // handles do.
     bool repaints(const QRectF& r, qreal margin) const;
     bool repaintsEdges(const QRectF& region) const;
+    // How far from the region's edges the outline (1.5 points wide), the
+    // handles (6-point ovals centred on the edges) and the dimmed strips
+    // (one point into the region) paint, with a point for antialiasing.
+    static constexpr qreal kEdgeReach = 5;
     // The first of the rectangles a frame is composed for (a repaint of
     // several composes it once for each).
     bool m_firstPass = true;

@@ -134,10 +134,10 @@ bool CaptureView::repaints(const QRectF& r, qreal margin) const
 
 bool CaptureView::repaintsEdges(const QRectF& region) const
 {
-    // The outline and the handles lie within 5 points of the edges.
     const QRectF r = flipRect(region.normalized(), height());
-    const QRect outer = r.adjusted(-5, -5, 5, 5).toAlignedRect();
-    const QRectF in = r.adjusted(5, 5, -5, -5);
+    const qreal m = kEdgeReach;
+    const QRect outer = r.adjusted(-m, -m, m, m).toAlignedRect();
+    const QRectF in = r.adjusted(m, m, -m, -m);
     if (!outer.intersects(m_paintBounds))
         return false;
     return in.width() <= 0 || in.height() <= 0 || !in.contains(QRectF(m_paintBounds));

@@ -43,10 +43,6 @@ QRegion edges(const QRectF& r, qreal margin)
     return QRegion(outer).subtracted(QRegion(inner));
 }
 
-// The outline is 1.5 points wide, the handles 6-point ovals centred on the
-// edges, the dimmed strips reach one point into the region; a point more for
-// the antialiasing.
-constexpr qreal kEdgeReach = 5;
 // Antialiasing beyond a shape's own reach.
 constexpr qreal kSmoothing = 2;
 
@@ -132,8 +128,8 @@ QRegion CaptureView::changes(const FrameParts& a, const FrameParts& b) const
         // Inside both, the frame shows the same picture; between them one
         // shows it and the other the dimmed screen.
         out += QRegion(a.region.normalized().toAlignedRect()).xored(QRegion(b.region.normalized().toAlignedRect()));
-        out += edges(a.region, kEdgeReach);
-        out += edges(b.region, kEdgeReach);
+        out += edges(a.region, CaptureView::kEdgeReach);
+        out += edges(b.region, CaptureView::kEdgeReach);
     }
     if (a.label != b.label || a.labelText != b.labelText)
         out += QRegion(a.label) + QRegion(b.label);

@@ -67,12 +67,6 @@ void CaptureView::setFrame(const QRectF& frame)
 
 void CaptureView::placeInParent() { setViewFrame(this, m_frame); }
 
-void CaptureView::paintEvent(QPaintEvent* event)
-{
-    GraphicsContext context(this, height());
-    drawRect(flipRect(QRectF(event->rect()), height()));
-}
-
 void CaptureView::setScreenRect(const QRectF& rect)
 {
     rectScreen = QRectF(0, 0, rect.width(), rect.height());
@@ -104,6 +98,7 @@ void CaptureView::startCapture(const QRectF& screen)
     captureState = kStateIdle;
     setScreenRect(screen);
     reset();
+    coverWhole();
 }
 
 void CaptureView::freezeScreen(const QImage& screenshot, const DimmedScreen& dimmed)
@@ -114,6 +109,14 @@ void CaptureView::freezeScreen(const QImage& screenshot, const DimmedScreen& dim
     currentImage = screenshot;
     colorImage = screenshot;
     darkImage = dimmed;
+    coverWhole();
+}
+
+void CaptureView::coverWhole()
+{
+    const bool covers = backDrawType == 1 && !darkImage.isNull() && !originImage.isNull()
+        && darkImage.pointSize().toSize() == rectScreen.size().toSize();
+    setAttribute(Qt::WA_OpaquePaintEvent, covers);
 }
 
 void CaptureView::preparePattern(const std::function<QImage()>& make)
@@ -136,6 +139,7 @@ void CaptureView::proposeRegion(const QRectF& rect, const QPointF& pointer)
     setImagePaint(pointer, true);
     drawDragPoints = false;
     setDrawImageRect(rect);
+    showChanges();
 }
 
 void CaptureView::spanRegion(const QRectF& rect, const QPointF& pointer)
@@ -163,9 +167,10 @@ void CaptureView::resizeRegion(const QRectF& rect, const QPointF& pointer)
 
 void CaptureView::chooseRegion(const QRectF& rect, const QPointF& pointer)
 {
-    setDrawDragPoints(true);
+    drawDragPoints = true;
     setDrawImageRect(rect);
     setImagePaint(pointer, false);
+    showChanges();
 }
 
 void CaptureView::keepRegion(const QRectF& rect)
@@ -206,7 +211,7 @@ void CaptureView::placeHandles(const QRectF& rect)
 void CaptureView::setDrawDragPoints(bool show)
 {
     drawDragPoints = show;
-    update();
+    showChanges();
 }
 
 bool CaptureView::NSPointInRectOwn(const QPointF& p, const QRectF& r)

@@ -19,6 +19,8 @@
 #include <QList>
 #include <QPointer>
 #include <QRectF>
+#include <QRegion>
+#include <QString>
 #include <QWidget>
 
 #include <array>
@@ -45,11 +47,15 @@ public:
     // Places the view again after its parent changed its height, so that
     // the frame keeps its distance from the parent's bottom.
     void placeInParent();
-    void setNeedsDisplay(bool needed)
-    {
-        if (needed)
-            update();
-    }
+    // The whole frame repainted.
+    void setNeedsDisplay(bool needed);
+    // Only what changed in the frame since a repaint was last asked for:
+    // the bands the region's edges and handles swept, the size label and
+    // the magnifier where they were and where they are, the shape in
+    // progress likewise, the newest stretch of a freehand stroke. A change
+    // of anything else the frame shows (another image, a shape committed
+    // or removed, the text box, another colour) repaints it whole.
+    void showChanges();
 
     // rectScreen = (0, 0, width, height) of the rectangle; the frame too.
     void setScreenRect(const QRectF& rect);
@@ -71,7 +77,11 @@ public:
     void freezeScreen(const QImage& screenshot, const DimmedScreen& dimmed);
     void setCaptureState(int state) { captureState = state; }
     // 1 dims the whole screen first, any other value only around the region.
-    void setBackDrawType(int type) { backDrawType = type; }
+    void setBackDrawType(int type)
+    {
+        backDrawType = type;
+        coverWhole();
+    }
     // The pixelated screen that mosaic shapes are painted with, made by
     // `make` when the grab has none yet.
     void preparePattern(const std::function<QImage()>& make);
@@ -219,6 +229,9 @@ public:
     // Overlays drawn last: the size label and the magnifier.
     void DrawSizeBox();
     void drawImagePaint();
+    // Where they paint (y-up points), empty while they are not shown.
+    QRectF sizeLabelBounds() const;
+    QRectF magnifierBounds() const;
 
     // Watermarks, drawn into currentImage by finish and save: the picture of
     // g_pWatermarkPicture (its source base64 data when `sourceIsBase64`, else
@@ -275,6 +288,63 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where each part of the frame lies (the view's top-left points), and
+    // everything else the frame is made of, for showChanges.
+    struct FrameParts {
+        // What a change of repaints the whole frame.
+        qint64 dark = 0, base = 0, pattern = 0, colours = 0;
+        bool drawCurrent = false, textState = false, reselecting = false;
+        int backDraw = 0, drawType = 0;
+        qsizetype shapes = 0;
+        QSizeF screen;
+        QRectF textBox;
+        QString logo;
+        QRgb track = 0, editBorder = 0;
+        double scale = 0;
+        // What a change of repaints where it was and where it is.
+        QRectF region;
+        bool handles = false;
+        QRect label;
+        QString labelText;
+        QRect magnifier;
+        QPointF magnifierPoint;
+        QRect shape;
+        QString shapeKey;
+        bool live = false; // the shape is a stroke painted while drawn
+        bool sameWhole(const FrameParts& o) const;
+    };
+    FrameParts frameParts() const;
+    // What differs between two frames, in the view's top-left points.
+    QRegion changes(const FrameParts& from, const FrameParts& to) const;
+    // The parts as the last repaint asked for them: the screen shows them
+    // wherever no repaint is pending.
+    FrameParts m_asked;
+    // Whether every frame paints each pixel it repaints (the dimmed screen
+    // under all of it), which spares Qt painting the window's background
+    // beneath it first.
+    void coverWhole();
+    // Whether the rectangle (y-up points, widened by the margin) reaches
+    // into what the frame repaints; whether the region's outline and
+    // handles do.
+    bool repaints(const QRectF& r, qreal margin) const;
+    bool repaintsEdges(const QRectF& region) const;
+    // How far from the region's edges the outline (1.5 points wide), the
+    // handles (6-point ovals centred on the edges) and the dimmed strips
+    // (one point into the region) paint, with a point for antialiasing.
+    static constexpr qreal kEdgeReach = 5;
+    // The first of the rectangles a frame is composed for (a repaint of
+    // several composes it once for each).
+    bool m_firstPass = true;
+    // A frame is composed in three passes over what it repaints, each
+    // painting its parts in their order: beneath the outline (the dimmed
+    // screen, the region's picture and shapes, the text box's frame),
+    // the outline and handles, the overlays. Every pixel sees the same
+    // operations in the same order as in one pass.
+    enum class FramePass { All, Beneath, Edges, Overlays };
+    FramePass m_pass = FramePass::All;
+    // While a frame is composed, the bounds of what it repaints (top-left
+    // points).
+    QRect m_paintBounds{QPoint(-(1 << 24), -(1 << 24)), QPoint(1 << 24, 1 << 24)};
     // The handle rectangles around a region shown, and the handles off for
     // one narrower than a point.
     void placeHandles(const QRectF& rect);

@@ -5,6 +5,10 @@
 #include "platform/Geometry.h"
 #include "platform/ViewFrames.h"
 
+#include <QRegion>
+
+#include <cmath>
+
 namespace zc {
 
 QList<QRectF> CaptureView::dimStrips(const QRectF& region, const QSizeF& screen)
@@ -28,54 +32,116 @@ QList<QRectF> CaptureView::dimStrips(const QRectF& region, const QSizeF& screen)
     return out;
 }
 
+// The view's top-left pixels that a copy of the picture into the region
+// (y-up) overwrites whatever lies beneath: those wholly inside it, with a
+// pixel to spare at each edge for rounding.
+static QRegion overwrittenBy(const QRectF& region, qreal height)
+{
+    const QRectF r = flipRect(region.normalized(), height).adjusted(2, 2, -2, -2);
+    if (r.width() <= 0 || r.height() <= 0)
+        return {};
+    return QRegion(QRect(QPoint(int(std::ceil(r.left())), int(std::ceil(r.top()))),
+                         QPoint(int(std::floor(r.right())) - 1, int(std::floor(r.bottom())) - 1)));
+}
+
 void CaptureView::drawRect(const QRectF& /*dirtyRect*/)
 {
-    // The whole frame is composed every time; the dirty rectangle only
-    // limits what reaches the screen.
+    // Every part is drawn as in a whole frame, but only the parts that reach
+    // into the rectangle being repainted (m_paintBounds), which the painter
+    // clips to.
     GraphicsContext* context = GraphicsContext::current();
     if (!context)
         return;
     GraphicsContext& g = *context;
+    const QRectF region = drawingRect();
+    const bool pictured = !originImage.isNull() && !darkImage.isNull();
+    const qreal H = height();
+    const QRect bounds = m_paintBounds & rect();
+    const bool beneath = m_pass == FramePass::All || m_pass == FramePass::Beneath;
+    const bool edgesPass = m_pass == FramePass::All || m_pass == FramePass::Edges;
+    const bool overlays = m_pass == FramePass::All || m_pass == FramePass::Overlays;
 
-    if (backDrawType == 1)
-        darkImage.draw(g, rectScreen);
-    if (originImage.isNull() || darkImage.isNull())
+    if (backDrawType == 1 && beneath) {
+        // The region's picture is copied over the dimmed screen: beneath
+        // it the dimmed screen would never show.
+        QPainter& p = g.painter();
+        const QRegion shows = pictured ? QRegion(bounds).subtracted(overwrittenBy(region, H)) : QRegion(bounds);
+        for (const QRect& part : shows) {
+            p.save();
+            p.resetTransform();
+            p.setClipRect(part, Qt::IntersectClip);
+            // A point more than the clip: only the clip's pixels are dimmed
+            // and drawn, none of them at the drawn part's rounded edge.
+            darkImage.draw(g, flipRect(QRectF(part.adjusted(-1, -1, 1, 1)), H) & rectScreen);
+            p.restore();
+        }
+    }
+    if (!pictured)
         return;
 
-    const QRectF region = drawingRect();
-    drawRegionPicture(g, region);
+    if (beneath)
+        drawRegionPicture(g, region);
 
-    if (captureState == kStateText && !isSelectOldShape && textView && !textView->isHidden()) {
+    if (beneath && captureState == kStateText && !isSelectOldShape && textView && !textView->isHidden()) {
         const QRectF t = viewFrame(textView);
-        drawCommentPath.removeAllPoints();
-        drawCommentPath.appendBezierPathWithRoundedRect(
-            QRectF(t.x(), t.y() - 3, t.width() + 3, t.height() + 6), 3, 3);
-        drawCommentPath.setLineWidth(2);
-        g.setColor(captureParam.EditBorderColor);
-        g.stroke(drawCommentPath);
+        const QRectF box(t.x(), t.y() - 3, t.width() + 3, t.height() + 6);
+        if (repaints(box, 2)) {
+            drawCommentPath.removeAllPoints();
+            drawCommentPath.appendBezierPathWithRoundedRect(box, 3, 3);
+            drawCommentPath.setLineWidth(2);
+            g.setColor(captureParam.EditBorderColor);
+            g.stroke(drawCommentPath);
+        }
     }
 
-    if (backDrawType != 1) {
+    if (beneath && backDrawType != 1) {
         for (const QRectF& strip : dimStrips(region, rectScreen.size()))
-            darkImage.draw(g, strip);
+            if (repaints(strip, 1))
+                darkImage.draw(g, strip & flipRect(QRectF(bounds.adjusted(-1, -1, 1, 1)), H));
     }
 
-    // The outline is drawn in every frame, also for an empty region.
+    // The outline is drawn in every frame, also for an empty region; the
+    // paths are kept for the hit tests whether or not they are painted.
+    const bool edges = edgesPass && repaintsEdges(region);
     g.setColor(captureParam.TrackColor);
     rectPath.removeAllPoints();
     rectPath.appendBezierPathWithRect(region);
-    g.stroke(rectPath);
+    if (edges)
+        g.stroke(rectPath);
 
     if (drawDragPoints && captureState <= kStateResizing) {
         for (int i = 0; i < 8; ++i) {
             dragPath[i].removeAllPoints();
             dragPath[i].appendBezierPathWithOvalInRect(dragRect[i]);
-            g.fill(dragPath[i]);
+            if (edges)
+                g.fill(dragPath[i]);
         }
     }
 
-    DrawSizeBox();
+    if (!overlays)
+        return;
+    if (repaints(sizeLabelBounds(), 2))
+        DrawSizeBox();
     drawImagePaint();
+}
+
+bool CaptureView::repaints(const QRectF& r, qreal margin) const
+{
+    if (r.isNull())
+        return false;
+    const QRectF topLeft = flipRect(r.normalized(), height()).adjusted(-margin, -margin, margin, margin);
+    return topLeft.toAlignedRect().intersects(m_paintBounds);
+}
+
+bool CaptureView::repaintsEdges(const QRectF& region) const
+{
+    const QRectF r = flipRect(region.normalized(), height());
+    const qreal m = kEdgeReach;
+    const QRect outer = r.adjusted(-m, -m, m, m).toAlignedRect();
+    const QRectF in = r.adjusted(m, m, -m, -m);
+    if (!outer.intersects(m_paintBounds))
+        return false;
+    return in.width() <= 0 || in.height() <= 0 || !in.contains(QRectF(m_paintBounds));
 }
 
 void CaptureView::drawRegionPicture(GraphicsContext& g, const QRectF& region)
@@ -89,7 +155,7 @@ void CaptureView::drawRegionPicture(GraphicsContext& g, const QRectF& region)
     g.drawImage(shown, region, region, copy, 1.0);
     if (isDrawCurrent) {
         if (live)
-            m_liveStroke.drawOutside(g, region);
+            m_liveStroke.drawOutside(g, region, m_paintBounds);
         else
             drawCurrent();
         if constexpr (switches::enableMosaicBottom) {
@@ -99,7 +165,7 @@ void CaptureView::drawRegionPicture(GraphicsContext& g, const QRectF& region)
     } else {
         drawHistory(switches::enableMosaicBottom ? 3 : 0);
         if (live)
-            m_liveStroke.drawOutside(g, region);
+            m_liveStroke.drawOutside(g, region, m_paintBounds);
         else
             drawCurrent();
     }

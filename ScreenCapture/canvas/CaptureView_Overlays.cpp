@@ -249,6 +249,16 @@ void CaptureView::drawImagePaint()
     const QPoint o = overlay::magnifierOrigin(captureParam.DrawType, m_currPoint, region, W, B);
     const int left = o.x(), bottom = o.y(), top = bottom + B;
 
+    // The readout is checked once a frame, whatever it repaints.
+    const overlay::Readout r = overlay::readout(m_currPoint, W, H, colorImage, m_screenScale);
+    if (r.outOfRange && m_firstPass)
+        sysLog(QString::asprintf("wrong index: y:%d, x:%d, width:%f, height:%f\n", r.yt, r.xi, W, H));
+    const bool repainted = repaints(magnifierBounds(), 2);
+    if (region.width() < 0 || region.height() < 0)
+        m_shownSizeZeroed = true;
+    if (!repainted)
+        return;
+
     // The zoom shows single pixels as crisp blocks.
     if (!originImage.isNull()) {
         const QImage& patch = zoomPatch(originImage, overlay::zoomSource(m_currPoint));
@@ -264,17 +274,49 @@ void CaptureView::drawImagePaint()
     if (logo)
         drawAtPoint(g, logoText, captureParam.SetMagnifierLogoText, QPointF(left + 5, bottom + 42), s.logo);
 
-    const overlay::Readout r = overlay::readout(m_currPoint, W, H, colorImage, m_screenScale);
-    if (r.outOfRange)
-        sysLog(QString::asprintf("wrong index: y:%d, x:%d, width:%f, height:%f\n", r.yt, r.xi, W, H));
-
-    if (region.width() < 0 || region.height() < 0)
-        m_shownSizeZeroed = true;
-
     static QStaticText position, colour;
     const overlay::ReadoutText text = overlay::readoutText(r);
     drawAtPoint(g, position, text.position, QPointF(left + 8, bottom + 18), s.text);
     drawAtPoint(g, colour, text.colour, QPointF(left + 8, bottom + 2), s.text);
+}
+
+// The text drawAtPoint draws at the point: its line box.
+static QRectF textBox(const QString& text, const QPointF& at)
+{
+    const OverlayStyle& s = overlayStyle();
+    const qreal width = QFontMetricsF(s.font).horizontalAdvance(text);
+    return QRectF(at.x(), at.y(), width, s.ascent + s.descent);
+}
+
+QRectF CaptureView::sizeLabelBounds() const
+{
+    const QRectF shown = drawingRect();
+    if (!overlay::hasSizeLabel(shown))
+        return {};
+    const QPoint o = overlay::sizeLabelOrigin(shown, rectScreen.height());
+    const QString text = QStringLiteral("%1 * %2").arg(truncInt(shown.width())).arg(truncInt(shown.height()));
+    const QRectF box(o.x() - kMargin, o.y() - kMargin, overlay::kLabelWidth + 2 * kMargin,
+                     overlay::kLabelHeight + 2 * kMargin);
+    return box | textBox(text, QPointF(o.x() + 5, o.y() + 3));
+}
+
+QRectF CaptureView::magnifierBounds() const
+{
+    if (!m_drawImagePaint)
+        return {};
+    const bool logo = !captureParam.SetMagnifierLogoText.isEmpty();
+    const int B = logo ? overlay::kBoxHeightLogo : overlay::kBoxHeight;
+    const QPoint o = overlay::magnifierOrigin(captureParam.DrawType, m_currPoint, drawingRect(), rectScreen.width(), B);
+    const int left = o.x(), bottom = o.y();
+    // The layer with its margin, the zoom one point right of the frame, the
+    // texts (the logo's may be wider than the box).
+    QRectF box(left - kMargin, bottom - kMargin, overlay::kBoxWidth + 1 + 2 * kMargin, B + 2 * kMargin);
+    if (logo)
+        box |= textBox(captureParam.SetMagnifierLogoText, QPointF(left + 5, bottom + 42));
+    const overlay::Readout r = overlay::readout(m_currPoint, rectScreen.width(), rectScreen.height(), colorImage,
+                                                m_screenScale);
+    const overlay::ReadoutText text = overlay::readoutText(r);
+    return box | textBox(text.position, QPointF(left + 8, bottom + 18)) | textBox(text.colour, QPointF(left + 8, bottom + 2));
 }
 
 void CaptureView::setPointLocation(const QPointF& point)

@@ -161,7 +161,8 @@ void CaptureView::unDo()
         return;
     arrayShapes.removeLast();
     m_working.lastShapeRemoved();
-    update();
+    // The working image's next bake repaints where it changes.
+    showChanges();
 }
 
 bool CaptureView::isHaveDrawed() const
@@ -188,6 +189,8 @@ void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
 
 void CaptureView::updateWorkingImage(bool mosaicOnly)
 {
+    const qint64 before = frameBase().cacheKey();
+    const bool shownBefore = isDrawCurrent && m_asked.base == before;
     if constexpr (switches::enableMosaicBottom) {
         // Only the mosaics, with the others drawn live above them; or the
         // mosaics first and the others over them.
@@ -199,12 +202,32 @@ void CaptureView::updateWorkingImage(bool mosaicOnly)
         isCurrentImgMosaic = false;
     }
     isDrawCurrent = true;
+    // The frame showed the image before this bake: only what the bake
+    // changed is repainted.
+    if (shownBefore && !isCurrentImgMosaic) {
+        const QRect& changed = m_working.changed();
+        const qreal s = currentImage.devicePixelRatio();
+        m_asked.base = frameBase().cacheKey();
+        if (!changed.isEmpty())
+            update(QRectF(changed.x() / s, changed.y() / s, changed.width() / s, changed.height() / s).toAlignedRect());
+    }
 }
 
 void CaptureView::drawHistory(int mode)
 {
-    if (GraphicsContext* g = GraphicsContext::current())
-        drawShapes(*g, arrayShapes, mode, mosaicColor);
+    GraphicsContext* g = GraphicsContext::current();
+    if (!g)
+        return;
+    // Those that reach into what the frame repaints.
+    QList<DrawShape> shown;
+    shown.reserve(arrayShapes.size());
+    for (const DrawShape& shape : arrayShapes) {
+        const auto reach = shapeKind(shape.m_eType).reach;
+        const std::optional<QRectF> r = reach ? reach(shape) : std::nullopt;
+        if (r && repaints(*r, 2))
+            shown.append(shape);
+    }
+    drawShapes(*g, shown, mode, mosaicColor);
 }
 
 void CaptureView::drawCurrent()

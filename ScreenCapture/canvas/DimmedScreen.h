@@ -23,6 +23,8 @@ public:
     // Changes whenever the picture does.
     qint64 cacheKey() const { return m_source.cacheKey(); }
     qreal devicePixelRatio() const { return m_source.devicePixelRatio(); }
+    // Its size in points, the screenshot's.
+    QSizeF pointSize() const { return imagePointSize(m_source); }
 
     // The part `rect` (y-up points, the same in the screenshot and the
     // context) into the context, copied over what it holds there, as

@@ -29,8 +29,10 @@ void LiveStroke::add(const QPointF* points, int n)
     if (!m_active || n < 2)
         return;
     const QRect changed = m_coverage.add(points, n, m_toDevice, m_width, m_scale);
-    if (!changed.isEmpty())
+    if (!changed.isEmpty()) {
         composeStroke(m_image, m_base, changed, m_coverage, m_brush);
+        m_changed |= changed;
+    }
     ++m_points;
 }
 
@@ -45,14 +47,17 @@ void LiveStroke::end()
 {
     m_active = false;
     m_points = 0;
+    m_changed = QRect();
     m_base = QImage();
     m_image = QImage();
 }
 
-void LiveStroke::drawOutside(GraphicsContext& g, const QRectF& inside) const
+void LiveStroke::drawOutside(GraphicsContext& g, const QRectF& inside, const QRect& within) const
 {
     if (!m_active)
         return;
+    const QRect repainted = QRectF(within.x() * m_scale, within.y() * m_scale, within.width() * m_scale,
+                                   within.height() * m_scale).toAlignedRect();
     // The region in device pixels; a pixel belongs to it when it lies wholly inside.
     const QRectF r = m_toDevice.mapRect(inside);
     const QRect in(QPoint(int(std::ceil(r.left())), int(std::ceil(r.top()))),
@@ -60,7 +65,7 @@ void LiveStroke::drawOutside(GraphicsContext& g, const QRectF& inside) const
     QPainter& painter = g.painter();
     bool saved = false;
     for (const QRect& tile : m_coverage.touchedTiles()) {
-        if (in.contains(tile))
+        if (in.contains(tile) || !tile.intersects(repainted))
             continue;
         QImage layer(tile.size(), QImage::Format_ARGB32_Premultiplied);
         layer.fill(Qt::transparent);

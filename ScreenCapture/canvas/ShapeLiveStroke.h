@@ -9,6 +9,9 @@
 #include <QBrush>
 #include <QImage>
 #include <QPointF>
+#include <QRect>
+
+#include <utility>
 
 namespace zc {
 
@@ -27,9 +30,12 @@ public:
     // The parts of the stroke that lie outside the y-up rectangle (the
     // region, where the frame shows image()), painted into the context over
     // what it holds there: shapes are not held inside the region while
-    // they are drawn.
-    void drawOutside(GraphicsContext& context, const QRectF& inside) const;
+    // they are drawn. Only the stroke's parts within `within` (top-left
+    // points: what the frame repaints) are drawn.
+    void drawOutside(GraphicsContext& context, const QRectF& inside, const QRect& within) const;
     const QImage& image() const { return m_image; }
+    // The device pixels the points added since the last call changed.
+    QRect takeChanged() { return std::exchange(m_changed, QRect()); }
     // The points painted so far.
     int points() const { return m_active ? m_points : 0; }
     // Ends the stroke and hands over its image.
@@ -46,6 +52,7 @@ private:
     qreal m_width = 1;
     qreal m_scale = 1;
     int m_points = 0;
+    QRect m_changed;
 };
 
 } // namespace zc

@@ -284,6 +284,9 @@ void paintStroke(GraphicsContext& g, const BezierPath& path, const QBrush& brush
     QRect box = strokeReach(points.data(), int(points.size()), toDevice, width, s);
     if (device)
         box &= QRect(0, 0, int(std::lround(device->width() * s)), int(std::lround(device->height() * s)));
+    // Only the pixels the context may paint are covered.
+    if (g.pixelClip())
+        box &= *g.pixelClip();
     const BrushPixels pixels(brush, s);
     if (box.isEmpty() || pixels.isNull())
         return;
@@ -296,7 +299,7 @@ void paintStroke(GraphicsContext& g, const BezierPath& path, const QBrush& brush
     const std::vector<QRect> tiles = coverage.touchedTiles();
     // Into an image without a clip: the brush painted through the coverage
     // where the stroke reached, in place.
-    if (device && device->devType() == QInternal::Image && !painter.hasClipping()
+    if (device && device->devType() == QInternal::Image && (!painter.hasClipping() || g.pixelClip())
         && painter.compositionMode() == QPainter::CompositionMode_SourceOver && painter.opacity() == 1.0) {
         QImage& image = *static_cast<QImage*>(device);
         if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied) {

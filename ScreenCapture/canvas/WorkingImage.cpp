@@ -23,11 +23,16 @@ void WorkingImage::lastShapeRemoved()
     m_undoSerial = m_serial;
 }
 
-void WorkingImage::shapesReplaced() { ++m_serial; }
+void WorkingImage::shapesReplaced()
+{
+    ++m_serial;
+    m_onlyUndos = false;
+}
 
 void WorkingImage::forget()
 {
     ++m_serial;
+    m_onlyUndos = false;
     m_beneath = {};
     m_handover = {};
 }
@@ -41,13 +46,47 @@ bool WorkingImage::sameImage() const
 void WorkingImage::baked(qsizetype count)
 {
     m_baked = {m_serial, count, m_screenshot.cacheKey(), m_image.cacheKey()};
+    m_reaches.resize(count);
+    m_onlyUndos = true;
 }
 
 void WorkingImage::bake(QList<DrawShape>& shapes, const QBrush& mosaic)
 {
-    if (undoLast(shapes) || bakeAppended(shapes, mosaic))
+    if (undoLast(shapes) || bakeAppended(shapes, mosaic) || undoRemoved(shapes, mosaic))
         return;
     bakeAll(shapes, mosaic);
+}
+
+bool WorkingImage::undoRemoved(QList<DrawShape>& shapes, const QBrush& mosaic)
+{
+    const qsizetype count = shapes.size();
+    if (!sameImage() || !m_onlyUndos || count >= m_baked.count || m_reaches.size() != m_baked.count)
+        return false;
+    QRect area;
+    for (qsizetype i = count; i < m_baked.count; ++i)
+        area |= m_reaches[i];
+    area &= m_image.rect();
+    if (!area.isEmpty()) {
+        {
+            QPainter p(&m_image);
+            p.resetTransform();
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            const qreal s = m_image.devicePixelRatio();
+            p.drawImage(QRectF(area.x() / s, area.y() / s, area.width() / s, area.height() / s), m_screenshot,
+                        QRectF(area));
+        }
+        inSharedPool([&] {
+            GraphicsContext g(&m_image, imagePointSize(m_image).height());
+            g.clipToPixels(area);
+            for (qsizetype i = 0; i < count; ++i)
+                if (m_reaches[i].intersects(area))
+                    drawShape(g, shapes[i], false, mosaic);
+        });
+    }
+    m_beneath = {};
+    m_changed = area;
+    baked(count);
+    return true;
 }
 
 bool WorkingImage::undoLast(const QList<DrawShape>& shapes)
@@ -59,6 +98,7 @@ bool WorkingImage::undoLast(const QList<DrawShape>& shapes)
     if (!sameImage() || m_undoSerial != m_serial || m_baked.serial + 1 != m_serial || beneath.count != count + 1
         || beneath.imageKey != m_image.cacheKey())
         return false;
+    m_changed = count < m_reaches.size() ? m_reaches[count] : m_image.rect();
     if (!beneath.whole.isNull()) {
         m_image = std::move(beneath.whole);
     } else {
@@ -82,7 +122,9 @@ bool WorkingImage::bakeAppended(QList<DrawShape>& shapes, const QBrush& mosaic)
     if (handover.count == count && handover.baseKey == m_image.cacheKey()) {
         // The stroke's live picture is what painting it gives.
         QImage before = std::exchange(m_image, std::move(handover.image));
+        const QRect area = reach(shapes.last());
         baked(count);
+        m_reaches.last() = m_changed = area;
         m_beneath = {std::move(before), QImage(), QPoint(), count, m_image.cacheKey()};
         return true;
     }
@@ -93,6 +135,7 @@ bool WorkingImage::bakeAppended(QList<DrawShape>& shapes, const QBrush& mosaic)
         drawShape(g, shapes.last(), false, mosaic);
     });
     baked(count);
+    m_reaches.last() = m_changed = area;
     m_beneath = {QImage(), std::move(patch), area.topLeft(), count, m_image.cacheKey()};
     return true;
 }
@@ -101,6 +144,13 @@ void WorkingImage::bakeAll(QList<DrawShape>& shapes, const QBrush& mosaic, int m
 {
     m_beneath = {};
     m_handover = {};
+    m_changed = m_screenshot.rect() | m_image.rect();
+    if (mode == 0 && shapes.isEmpty()) {
+        // The screenshot itself, shared until a shape is painted in.
+        m_image = m_screenshot;
+        baked(0);
+        return;
+    }
     m_image = m_screenshot.copy();
     if (mode != 0) {
         // The mosaic-bottom mode's layers; never kept for a later step.
@@ -118,6 +168,8 @@ void WorkingImage::bakeAll(QList<DrawShape>& shapes, const QBrush& mosaic, int m
         });
     }
     baked(shapes.size());
+    for (qsizetype i = 0; i < shapes.size(); ++i)
+        m_reaches[i] = reach(shapes[i]);
 }
 
 QRect WorkingImage::reach(const DrawShape& shape) const

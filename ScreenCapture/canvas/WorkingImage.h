@@ -7,7 +7,10 @@
 // - bake the appended shape: only the shape added since the last bake,
 //   painted onto the image as it stands (or, for a long freehand stroke,
 //   the picture its live stroke already painted, taken over whole);
-// - undo the last: what lay beneath the shape just removed, put back.
+// - undo the last: what lay beneath the shape just removed, put back;
+// - undo further: where the shapes removed since the last bake reached,
+//   the screenshot put back and the shapes left that reach there painted
+//   again, only there.
 //
 // It works on two images its owner keeps (the canvas's originImage and
 // currentImage); either may be replaced from outside, which the next bake
@@ -53,6 +56,13 @@ public:
     // has just lost, when that bake appended it; false, and nothing
     // changed, otherwise.
     bool undoLast(const QList<DrawShape>& shapes);
+    // The image for the list after undos of shapes the last bake left in
+    // it, when only undos followed that bake; false, and nothing changed,
+    // otherwise.
+    bool undoRemoved(QList<DrawShape>& shapes, const QBrush& mosaic);
+
+    // The device pixels the last bake may have changed.
+    const QRect& changed() const { return m_changed; }
 
     // The device pixels a committed shape may paint in the image.
     QRect reach(const DrawShape& shape) const;
@@ -94,6 +104,11 @@ private:
     Beneath m_beneath;
     // Changes whenever shapes leave the list or are replaced.
     quint64 m_serial = 0;
+    // The reach of each shape the image holds, in list order, and whether
+    // nothing but undos changed the list since.
+    QList<QRect> m_reaches;
+    bool m_onlyUndos = false;
+    QRect m_changed;
     // The serial an undo of the last shape left.
     quint64 m_undoSerial = 0;
 };

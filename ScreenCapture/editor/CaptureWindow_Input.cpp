@@ -211,7 +211,7 @@ void CaptureWindow::mouseDown(const NSEvent& event)
             ptLeftbottom = QPointF(x, y + h);
             ptRightbottom = QPointF(x + w, y + h);
             myView->setImagePaint(p, true);
-            myView->setNeedsDisplay(true);
+            myView->showChanges();
         }
     } else {
         if (myView->enableRedrawShape && reselectPress(p)) {
@@ -319,7 +319,7 @@ void CaptureWindow::mouseDragged(const NSEvent& event)
     }
     // Shapes are not clipped to the region while they are drawn.
     myView->setImagePaint(p, false);
-    myView->setNeedsDisplay(true);
+    myView->showChanges();
 }
 
 QRectF CaptureWindow::moveCorner(int index, const QPointF& p)
@@ -425,7 +425,7 @@ void CaptureWindow::mouseUp(const NSEvent& event)
     const ToolRow* tool = toolForState(state);
     generateCurrentImage(switches::enableMosaicBottom && tool && shapeKind(tool->shapeType).beneathOthers);
     onSetCursor(p, event);
-    myView->setNeedsDisplay(true);
+    myView->showChanges();
 }
 
 void CaptureWindow::rightMouseUp(const NSEvent& /*event*/)
@@ -460,8 +460,7 @@ void CaptureWindow::mouseMoved(const NSEvent& event)
     const QPointF p = event.locationInWindow;
     if (myView->captureState == kStateChoosing) {
         currentLocation = p;
-        captureAppScreen(); // the proposal for the pointer, the magnifier on
-        myView->setNeedsDisplay(true);
+        captureAppScreen(); // the proposal for the pointer, the magnifier on, shown
     }
     onSetCursor(p, event);
     myView->setPointLocation(p);

@@ -54,6 +54,14 @@ GraphicsContext::~GraphicsContext()
 
 GraphicsContext* GraphicsContext::current() { return g_currentContext; }
 
+void GraphicsContext::clipToPixels(const QRect& pixels)
+{
+    const qreal s = m_painter.device() ? m_painter.device()->devicePixelRatio() : 1.0;
+    m_painter.resetTransform();
+    m_painter.setClipRect(QRectF(pixels.x() / s, pixels.y() / s, pixels.width() / s, pixels.height() / s));
+    m_pixelClip = pixels;
+}
+
 void GraphicsContext::useYUp()
 {
     m_painter.setWorldTransform(QTransform(1, 0, 0, -1, 0, m_height));

@@ -11,6 +11,8 @@
 #include <QPainterPath>
 #include <QRectF>
 
+#include <optional>
+
 namespace zc {
 
 // A path with the line width it is stroked at. Non-zero winding; butt caps,
@@ -65,6 +67,10 @@ public:
     qreal height() const { return m_height; }
     QPainter& painter() { return m_painter; }
 
+    // Painting is limited to a rectangle of the device's pixels from now on.
+    void clipToPixels(const QRect& pixels);
+    const std::optional<QRect>& pixelClip() const { return m_pixelClip; }
+
     // The colour that fills and strokes from now on.
     void setColor(const QColor& color) { m_brush = QBrush(color); }
     // A pattern in place of a colour, anchored at the origin of the device.
@@ -88,6 +94,7 @@ private:
     QPainter m_painter;
     qreal m_height;
     QBrush m_brush{Qt::black};
+    std::optional<QRect> m_pixelClip;
     GraphicsContext* m_outer;
 };
 

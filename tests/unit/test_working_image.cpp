@@ -189,6 +189,42 @@ TEST_P(WorkingImageTest, OperationsThatDoNotApplyChangeNothing)
     }
 }
 
+TEST_P(WorkingImageTest, UndosInARowEqualTheWholeRepaint)
+{
+    // Every kind over the others, then taken off again one by one: the
+    // first undo puts back what lay beneath, every further one repaints
+    // where the removed shape reached.
+    for (int i = 0; i < 7; ++i) {
+        append(committed(kTypes[i], 20 + i));
+        working.bake(shapes, mosaic);
+    }
+    removeLast();
+    ASSERT_TRUE(working.undoLast(shapes));
+    ASSERT_TRUE(image == wholeRepaint());
+    while (shapes.size() > 1) {
+        SCOPED_TRACE(shapes.size());
+        removeLast();
+        EXPECT_FALSE(working.undoLast(shapes));
+        ASSERT_TRUE(working.undoRemoved(shapes, mosaic));
+        EXPECT_TRUE(image == wholeRepaint());
+    }
+    // Two at once, after a whole bake.
+    for (int i = 0; i < 3; ++i)
+        append(committed(kTypes[(i * 2) % 7], 30 + i));
+    working.bakeAll(shapes, mosaic);
+    removeLast();
+    removeLast();
+    ASSERT_TRUE(working.undoRemoved(shapes, mosaic));
+    EXPECT_TRUE(image == wholeRepaint());
+    // Not after a shape left the list some other way.
+    shapes.removeAt(0);
+    working.shapesReplaced();
+    removeLast();
+    const QImage before = image;
+    EXPECT_FALSE(working.undoRemoved(shapes, mosaic));
+    EXPECT_TRUE(image == before);
+}
+
 TEST_P(WorkingImageTest, EveryStepOfAnEditingSessionEqualsTheWholeRepaint)
 {
     // Appends, undos one and two deep, a shape taken out of the middle, a

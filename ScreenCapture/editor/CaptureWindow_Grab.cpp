@@ -99,6 +99,9 @@ void CaptureWindow::doCaptureInner()
     QPalette pal = palette();
     pal.setBrush(QPalette::Window, QBrush(myView->darkImage));
     setPalette(pal);
+    // The canvas draws every pixel of the dimmed screen itself: the
+    // window's background under it would be drawn for nothing, each frame.
+    myView->setAttribute(Qt::WA_OpaquePaintEvent, !myView->darkImage.isNull());
 
     myView->resetDrawImageRect();
     setFrame(rectScreen, true, false);

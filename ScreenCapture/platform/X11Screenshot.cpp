@@ -287,4 +287,12 @@ void prefetchScreenUnderPointer()
     prefetch().rect = n;
 }
 
+void prefetchScreenBeforeQt()
+{
+    if (!readScreensWithoutQt())
+        return;
+    prefetchScreenUnderPointer();
+    forgetScreensWithoutQt();
+}
+
 } // namespace zc

@@ -16,4 +16,11 @@ public:
 // so that its grab overlaps Qt's start instead of following it.
 void prefetchScreenUnderPointer();
 
+// The same for a start on Qt's X platform, before Qt exists: where the
+// screens can be read as Qt will read them (readScreensWithoutQt), the
+// screen under the pointer is asked for now; Qt's screens are used from
+// then on, and the capture takes the grab only if it asks for exactly the
+// rectangle grabbed.
+void prefetchScreenBeforeQt();
+
 } // namespace zc

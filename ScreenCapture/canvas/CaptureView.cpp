@@ -93,6 +93,20 @@ void CaptureView::reset()
     m_handover = {};
 }
 
+void CaptureView::releaseImages()
+{
+    originImage = QImage();
+    currentImage = QImage();
+    darkImage = QImage();
+    mosaicImage = QImage();
+    colorImage = QImage();
+    m_liveStroke = LiveStroke();
+    m_handover = {};
+    m_beneath = {};
+    m_baked = {};
+    isDrawCurrent = false;
+}
+
 void CaptureView::setImagePaint(const QPointF& point, bool needDraw)
 {
     m_currPoint = point;

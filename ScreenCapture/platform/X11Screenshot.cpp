@@ -93,6 +93,13 @@ public:
                 s.lent = false;
     }
 
+    // Every segment no image holds is detached and freed.
+    void releaseFree()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        trim(0);
+    }
+
     // A segment the X server could not fill is dropped.
     void drop(Segment* segment)
     {
@@ -273,6 +280,11 @@ QImage X11Screenshooter::capture(const QRectF& r)
     if (const std::optional<SentGrab> sent = sendGrab(c, n))
         return scaled(collectShmGrab(*sent), n.dpr);
     return scaled(grabPlain(c, n.x, n.y, n.w, n.h), n.dpr);
+}
+
+void X11Screenshooter::releaseKept()
+{
+    segments().releaseFree();
 }
 
 void prefetchScreenUnderPointer()

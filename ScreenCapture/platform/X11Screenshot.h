@@ -8,6 +8,7 @@ namespace zc {
 class X11Screenshooter : public Screenshooter {
 public:
     QImage capture(const QRectF& globalTopLeftPoints) override;
+    void releaseKept() override;
 };
 
 // Grabs the whole screen under the pointer now, on a thread of its own, for

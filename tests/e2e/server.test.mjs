@@ -126,8 +126,14 @@ test('command server', async (t) => {
         c.ws.send(requestFrame(INTERACTIVE));
         await captureShown(x, s);
         await shows('the window proposed after the release', dim(colour));
-        // The release's second passes while the window is shown; then the
-        // pointer leaves the window and the whole screen is proposed.
+        xdotool(x, 'key', 'Escape');
+        assert.equal(reply(await c.next()).Type, 2);
+        await captureHidden(x, s);
+        // At once the next: the release's second, counted from the end of
+        // the one before, passes while it is shown; then the pointer leaves
+        // the window and the whole screen is proposed.
+        c.ws.send(requestFrame(INTERACTIVE));
+        await captureShown(x, s);
         await new Promise((r) => setTimeout(r, 1500));
         xdotool(x, 'mousemove', 1000, 600);
         await shows('the whole screen proposed, shown across the release', colour);

@@ -1,5 +1,6 @@
 #include "platform/X11Screenshot.h"
 
+#include "platform/Prefault.h"
 #include "platform/X11Connection.h"
 #include "platform/X11Screens.h"
 
@@ -125,6 +126,10 @@ private:
             shmctl(id, IPC_RMID, nullptr);
             return nullptr;
         }
+        // The X server writes every page of a new segment; made present
+        // here on all cores first, each of its writes costs a mapping, not
+        // the making of a page.
+        prefaultForWriting(mem, size);
         const xcb_shm_seg_t seg = xcb_generate_id(c);
         xcb_shm_attach(c, seg, id, 0);
         // The server attaches by id: it must have done so before the id is

@@ -77,11 +77,11 @@ int main(int argc, char* argv[])
     provideRuntimeDir();
     // The editor speaks X11 (window list, shared-memory grab, focus), on Qt's
     // X platform or, for an automatic capture, on its own connection.
-    const zc::QtPlatform qtPlatform = zc::qtPlatformFor(options.mode == zc::server::ServerOptions::OneShot, arguments);
+    const bool oneShot = options.mode == zc::server::ServerOptions::OneShot;
+    const zc::QtPlatform qtPlatform = zc::qtPlatformFor(oneShot, arguments);
     qputenv("QT_QPA_PLATFORM", zc::qpaName(qtPlatform));
     // The grab needs nothing of Qt: it runs while Qt starts. On Qt's X
     // platform that takes reading the screens as Qt will.
-    const bool oneShot = options.mode == zc::server::ServerOptions::OneShot;
     if (qtPlatform != zc::QtPlatform::X11)
         zc::prefetchScreenUnderPointer();
     else if (zc::grabsScreenAtOnce(oneShot, arguments))
@@ -95,10 +95,10 @@ int main(int argc, char* argv[])
     QApplication app(qtArgc, qtArgv);
     app.setQuitOnLastWindowClosed(false);
     // A shown window's first frame draws the size label and the magnifier's
-    // texts: the font system loads meanwhile. (An automatic capture on the
-    // minimal platform draws no label.)
+    // texts: the font system loads meanwhile. An automatic capture shows no
+    // window.
     std::optional<zc::FontWarmup> fontWarmup;
-    if (qtPlatform == zc::QtPlatform::X11)
+    if (qtPlatform == zc::QtPlatform::X11 && !zc::isAutomaticLaunch(arguments))
         fontWarmup.emplace(zc::overlay::textFamily(), zc::overlay::kTextPixelSize, zc::overlay::textSample());
 
     zc::X11Platform x11;

@@ -81,16 +81,11 @@ void CaptureView::setScreenRect(const QRectF& rect)
 
 void CaptureView::reset()
 {
-    isReDrawingShape = false;
-    isSelectOldShape = false;
-    isDrawCurrent = false;
-    drawTracker = false;
+    dropReselection();
     resetCurrPen();
     arrayShapes.clear();
-    ++m_shapesSerial;
     // No picture of an earlier capture is kept for undo or hand-over.
-    m_beneath = {};
-    m_handover = {};
+    m_working.forget();
 }
 
 void CaptureView::releaseImages()
@@ -101,9 +96,7 @@ void CaptureView::releaseImages()
     mosaicImage = QImage();
     colorImage = QImage();
     m_liveStroke = LiveStroke();
-    m_handover = {};
-    m_beneath = {};
-    m_baked = {};
+    m_working.forget();
     isDrawCurrent = false;
 }
 
@@ -113,17 +106,106 @@ void CaptureView::setImagePaint(const QPointF& point, bool needDraw)
     m_drawImagePaint = needDraw;
 }
 
+void CaptureView::startCapture(const QRectF& screen)
+{
+    mosaicColor = QBrush();
+    mosaicImage = QImage();
+    darkImage = QImage();
+    originImage = QImage();
+    currentImage = QImage();
+    captureState = kStateIdle;
+    setScreenRect(screen);
+    reset();
+}
+
+void CaptureView::freezeScreen(const QImage& screenshot, const QImage& dimmed)
+{
+    // The images share the screenshot's pixels until one of them is drawn
+    // into.
+    originImage = screenshot;
+    currentImage = screenshot;
+    colorImage = screenshot;
+    darkImage = dimmed;
+}
+
+void CaptureView::preparePattern(const std::function<QImage()>& make)
+{
+    if (mosaicImage.isNull())
+        mosaicImage = make();
+    mosaicColor = QBrush(mosaicImage);
+}
+
+QRectF CaptureView::drawingRect() const
+{
+    QRectF shown = m_shown.value_or(m_region);
+    if (m_shownSizeZeroed)
+        shown.setSize(QSizeF(0, 0));
+    return shown;
+}
+
+void CaptureView::proposeRegion(const QRectF& rect, const QPointF& pointer)
+{
+    setImagePaint(pointer, true);
+    drawDragPoints = false;
+    setDrawImageRect(rect);
+}
+
+void CaptureView::spanRegion(const QRectF& rect, const QPointF& pointer)
+{
+    setImagePaint(pointer, true);
+    m_shownSizeZeroed = false;
+    m_shown = rect;
+    placeHandles(rect);
+    setDrawDragPoints(true);
+}
+
+void CaptureView::moveRegion(const QRectF& rect, const QPointF& pointer)
+{
+    setImagePaint(pointer, false);
+    setDrawImageRect(rect);
+    setDrawDragPoints(true);
+}
+
+void CaptureView::resizeRegion(const QRectF& rect, const QPointF& pointer)
+{
+    setImagePaint(pointer, true);
+    setDrawImageRect(rect);
+    setDrawDragPoints(true);
+}
+
+void CaptureView::chooseRegion(const QRectF& rect, const QPointF& pointer)
+{
+    setDrawDragPoints(true);
+    setDrawImageRect(rect);
+    setImagePaint(pointer, false);
+}
+
+void CaptureView::keepRegion(const QRectF& rect)
+{
+    m_shown = m_shown.value_or(m_region);
+    m_region = rect;
+}
+
 void CaptureView::resetDrawImageRect()
 {
-    drawingRect = QRectF();
+    m_region = QRectF();
+    m_shown.reset();
+    m_shownSizeZeroed = false;
     drawDragPoints = false;
 }
 
 void CaptureView::setDrawImageRect(const QRectF& rect)
 {
+    m_region = rect;
+    m_shown.reset();
+    m_shownSizeZeroed = false;
+    placeHandles(rect);
+}
+
+void CaptureView::placeHandles(const QRectF& rect)
+{
     if (truncInt(rect.width()) == 0)
         drawDragPoints = false;
-    drawingRect = rect;
     const qreal x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
     const QPointF centres[8] = {
         {x, y},         {x, y + h / 2}, {x, y + h},         {x + w / 2, y + h},

@@ -10,6 +10,7 @@
 #include "canvas/Records.h"
 #include "canvas/ShapeLiveStroke.h"
 #include "canvas/Watermark.h"
+#include "canvas/WorkingImage.h"
 #include "platform/Painting.h"
 
 #include <QBrush>
@@ -20,6 +21,8 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 namespace zc {
 
@@ -56,13 +59,99 @@ public:
     void releaseImages();
     // The magnifier's point and whether it is shown; no redisplay.
     void setImagePaint(const QPointF& point, bool needDraw);
-    QRectF getDrawRect() const { return drawingRect; }
+
+    // --- What the window tells the canvas -----------------------------------
+    // The window's state machine and handlers say what happened through
+    // these; they write none of the canvas's fields.
+
+    // A new capture of the screen (its global frame): no images, no shapes,
+    // idle.
+    void startCapture(const QRectF& screen);
+    // The grab, frozen: the screenshot, which the working image and the
+    // colour readout start from, and its dimmed copy (none when no window
+    // is shown).
+    void freezeScreen(const QImage& screenshot, const QImage& dimmed);
+    void setCaptureState(int state) { captureState = state; }
+    // 1 dims the whole screen first, any other value only around the region.
+    void setBackDrawType(int type) { backDrawType = type; }
+    // The pixelated screen that mosaic shapes are painted with, made by
+    // `make` when the grab has none yet.
+    void preparePattern(const std::function<QImage()>& make);
+
+    // The region is kept here only: proposed while it is being chosen
+    // (state 1), chosen from state 2 on. The window reads it as its
+    // captureWindowRect. What the frame shows for it is drawingRect().
+    const QRectF& region() const { return m_region; }
+    // What happened to the region, with the pointer where it happened:
+    // - proposed for the pointer (state 1): the handles off, the magnifier
+    //   on;
+    // - a new one dragged out (state 1): the frame shows the rectangle
+    //   dragged, with its handles, in the region's place, and the region
+    //   stays the proposal until the release decides; the magnifier on;
+    // - moved, or resized by a handle: the handles on; the magnifier off
+    //   while it moves, on at the handle while it is resized;
+    // - chosen at a release: the handles on unless it is narrower than a
+    //   point; the magnifier off.
+    void proposeRegion(const QRectF& rect, const QPointF& pointer);
+    void spanRegion(const QRectF& rect, const QPointF& pointer);
+    void moveRegion(const QRectF& rect, const QPointF& pointer);
+    void resizeRegion(const QRectF& rect, const QPointF& pointer);
+    void chooseRegion(const QRectF& rect, const QPointF& pointer);
+    // The region changed where no frame shows it (the window hidden, or
+    // the region widened to what a finish renders): the frame goes on
+    // showing what it showed.
+    void keepRegion(const QRectF& rect);
+    // The region as the frame shows it: the rectangle being dragged out
+    // while a new region is spanned, or what it showed before keepRegion,
+    // else the region; with no size once a magnifier frame found it
+    // negative.
+    QRectF drawingRect() const;
+    QRectF getDrawRect() const { return drawingRect(); }
     // No region, no handles; no redisplay.
     void resetDrawImageRect();
     // The region, and the handle rectangles around it; no redisplay. The
     // handle paths follow at the next frame.
     void setDrawImageRect(const QRectF& rect);
     void setDrawDragPoints(bool show);
+
+    // The shape in progress at a press of a drawing tool whose shapes are of
+    // the type: a freehand stroke starts (from p, or as the straight line
+    // of Shift), any other shape starts from an empty rectangle.
+    void pressShape(int type, const QPointF& p, bool straight);
+    // The shape follows the pointer p of a drag from `start`, spanning
+    // `span`: a freehand stroke takes the point; any other shape (and the
+    // straight line) takes the span, and its ends where its kind has ends.
+    void dragShape(int type, const QPointF& start, const QPointF& p, const QRectF& span);
+    // The typed text committed as a text shape, from the text box's frame.
+    void commitText(const AttributedText& text, const QRectF& box);
+    // The pen of the following shapes: its size code, its colour (with the
+    // swatch's index, when a swatch gave it) and the text size.
+    void setPenSize(int code);
+    void setPenColor(const QColor& color, std::optional<int> index = std::nullopt);
+    void setTextSize(int size);
+    void setTextView(QWidget* view) { textView = view; }
+
+    // Re-selection of committed shapes (switched off): whether a shape is
+    // re-selected; the re-selection dropped, with the frame back to drawing
+    // the shapes live; a re-selected shape held for reshaping, by the handle
+    // (0-7) or its body (8) a press took; a reshaping ended (its path and
+    // hit outline rebuilt); a re-selected text gone back into the text box.
+    bool hasReselectedShape() const { return enableRedrawShape && isSelectOldShape; }
+    bool isReshaping() const { return enableRedrawShape && isReDrawingShape; }
+    void dropReselection();
+    void holdReselection();
+    void pickHandle(int index) { m_nDragIndex = index; }
+    void endReshape();
+    void reopenedAsText();
+    // The re-selected shape moved by d; its box reshaped by corners; one of
+    // its ends (0 the tail, 1 the tip) moved to p; a text's colour for all
+    // of it.
+    void moveReselected(const QPointF& d);
+    void reshapeReselected(const QRectF& box);
+    void moveReselectedEnd(int end, const QPointF& p);
+    void recolourReselectedText(const QColor& color);
+    // A re-selected text in "Arial" at `size`, measured afresh (ShapeText.h).
+    void refitReselectedText(int size, qreal extraWidth);
 
     // All four edges count as inside.
     static bool NSPointInRectOwn(const QPointF& point, const QRectF& rect);
@@ -122,10 +211,10 @@ public:
     // or end points, after it was reshaped.
     void ResetCurrentPath();
     void DrawTrackPoint(const QRectF& rect, const QColor& color);
-    // The working image: the screenshot with the committed shapes painted
-    // in (as drawHistory's mode draws them) at the screen's full resolution.
-    // In mode 0 a shape appended since the last bake is painted onto it alone.
-    void bakeShapes(int mode);
+    // The working image (canvas/WorkingImage.h) for the shape list as it
+    // stands: every committed shape (in the mosaic-bottom mode, with
+    // mosaicOnly the mosaics alone); the frame shows it from then on.
+    void updateWorkingImage(bool mosaicOnly);
     // The magnifier's point.
     void setPointLocation(const QPointF& point);
 
@@ -146,7 +235,6 @@ public:
     void realDrawWaterText(int x, int yPos, const watermark::TextAttributes& md);
 
     // Fields.
-    QRectF drawingRect;            // the selected or proposed region
     QRectF rectScreen;             // (0, 0, W, H) of the captured screen
     QRectF trackingArea;           // where pointer moves are followed (global)
     bool drawDragPoints = false;   // the handles are shown
@@ -172,7 +260,7 @@ public:
     bool isReDrawingShape = false;
     int selectShapeIndex = 0;
     int m_nDragIndex = 0;
-    int captureState = 0;          // kStateIdle ... kStateRectangle (canvas/EditorConstants.h)
+    int captureState = 0;          // a capture state of canvas/EditorConstants.h
     int backDrawType = 1;          // 1 dims the whole screen first, else only around the region
     QPointer<QWidget> textView;    // the text entry box of the window
     QImage originImage;            // the frozen screenshot, W x H points
@@ -189,6 +277,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The handle rectangles around a region shown, and the handles off for
+    // one narrower than a point.
+    void placeHandles(const QRectF& rect);
+    // Step 4 of a frame: the region's part of the image the frame shows
+    // (the working image, or the screenshot with the committed shapes drawn
+    // over it), the freehand stroke being drawn or the shape in progress.
+    // What a frame repaints of the region is decided here.
+    void drawRegionPicture(GraphicsContext& g, const QRectF& region);
     void drawEditHandles();
     // The freehand stroke being drawn, over the image the frame shows.
     void followLiveStroke();
@@ -196,37 +292,11 @@ private:
     // The image the frame shows beneath the shape in progress; a live
     // stroke is painted over it.
     const QImage& frameBase() const { return isDrawCurrent ? currentImage : originImage; }
-    // What the working image holds: the shapes up to bakedCount of the list
-    // as it was at serial, over the screenshot with that key.
-    struct Baked {
-        quint64 serial = 0;
-        qsizetype count = -1;
-        qint64 originKey = 0;
-        qint64 currentKey = 0;
-    } m_baked;
-    // Changes whenever shapes leave the list or are replaced.
-    quint64 m_shapesSerial = 0;
-    // A committed stroke as it was painted while drawn: the working image
-    // with it, for the bake that follows its commit.
-    struct Handover {
-        QImage image;
-        qint64 baseKey = 0;
-        qsizetype count = -1;
-    } m_handover;
-    // What the working image held beneath the shape appended last, for an
-    // undo of that shape: the whole image before it, or the pixels it
-    // painted over.
-    struct Beneath {
-        QImage whole;
-        QImage patch;
-        QPoint at;              // device pixels of the patch
-        qsizetype count = -1;   // the list's size with the shape
-        qint64 currentKey = 0;  // the working image with the shape
-    } m_beneath;
-    // The serial an undo of the last shape left.
-    quint64 m_undoSerial = 0;
-    // The device pixels a committed shape may paint in the working image.
-    QRect shapeReach(const DrawShape& shape) const;
+    // The working image's bakes and what they keep for the next one.
+    WorkingImage m_working{originImage, currentImage};
+    QRectF m_region;
+    std::optional<QRectF> m_shown; // shown in the region's place (see drawingRect)
+    bool m_shownSizeZeroed = false; // a magnifier frame found the shown region negative
     QRectF m_frame;
 };
 

@@ -43,30 +43,8 @@ void CaptureView::drawRect(const QRectF& /*dirtyRect*/)
     if (originImage.isNull() || darkImage.isNull())
         return;
 
-    // Only the region's part of the frozen image is drawn.
-    // A freehand stroke being drawn is already painted over the image.
-    const QRectF& region = drawingRect;
-    const QImage& base = frameBase();
-    const bool live = captureState != kStateText && m_liveStroke.shows(base);
-    const QImage& shown = live ? m_liveStroke.image() : base;
-    if (isDrawCurrent) {
-        g.drawImage(shown, region, region, copy, 1.0);
-        if (live)
-            m_liveStroke.drawOutside(g, region);
-        else
-            drawCurrent();
-        if constexpr (switches::enableMosaicBottom) {
-            if (isCurrentImgMosaic)
-                drawHistory(2);
-        }
-    } else {
-        g.drawImage(shown, region, region, copy, 1.0);
-        drawHistory(switches::enableMosaicBottom ? 3 : 0);
-        if (live)
-            m_liveStroke.drawOutside(g, region);
-        else
-            drawCurrent();
-    }
+    const QRectF region = drawingRect();
+    drawRegionPicture(g, region);
 
     if (captureState == kStateText && !isSelectOldShape && textView && !textView->isHidden()) {
         const QRectF t = viewFrame(textView);
@@ -99,6 +77,33 @@ void CaptureView::drawRect(const QRectF& /*dirtyRect*/)
 
     DrawSizeBox();
     drawImagePaint();
+}
+
+void CaptureView::drawRegionPicture(GraphicsContext& g, const QRectF& region)
+{
+    constexpr CompositingOperation copy = CompositingOperation::Copy;
+    // Only the region's part of the frozen image is drawn. A freehand
+    // stroke being drawn is already painted over the image.
+    const QImage& base = frameBase();
+    const bool live = captureState != kStateText && m_liveStroke.shows(base);
+    const QImage& shown = live ? m_liveStroke.image() : base;
+    g.drawImage(shown, region, region, copy, 1.0);
+    if (isDrawCurrent) {
+        if (live)
+            m_liveStroke.drawOutside(g, region);
+        else
+            drawCurrent();
+        if constexpr (switches::enableMosaicBottom) {
+            if (isCurrentImgMosaic)
+                drawHistory(2);
+        }
+    } else {
+        drawHistory(switches::enableMosaicBottom ? 3 : 0);
+        if (live)
+            m_liveStroke.drawOutside(g, region);
+        else
+            drawCurrent();
+    }
 }
 
 } // namespace zc

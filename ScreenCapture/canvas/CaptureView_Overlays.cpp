@@ -160,14 +160,15 @@ void drawAtPoint(GraphicsContext& g, QStaticText& laidOut, const QString& text, 
 void CaptureView::DrawSizeBox()
 {
     GraphicsContext* context = GraphicsContext::current();
-    if (!context || !overlay::hasSizeLabel(drawingRect))
+    const QRectF shown = drawingRect();
+    if (!context || !overlay::hasSizeLabel(shown))
         return;
     GraphicsContext& g = *context;
     const OverlayStyle& s = overlayStyle();
-    const QPoint o = overlay::sizeLabelOrigin(drawingRect, rectScreen.height());
+    const QPoint o = overlay::sizeLabelOrigin(shown, rectScreen.height());
     drawCommentPath.removeAllPoints();
     drawLayer(g, labelLayer(deviceScale(g)), o.x(), o.y());
-    const QString text = QStringLiteral("%1 * %2").arg(truncInt(drawingRect.width())).arg(truncInt(drawingRect.height()));
+    const QString text = QStringLiteral("%1 * %2").arg(truncInt(shown.width())).arg(truncInt(shown.height()));
     static QStaticText laidOut;
     drawAtPoint(g, laidOut, text, QPointF(o.x() + 5, o.y() + 3), s.text);
 }
@@ -244,7 +245,8 @@ void CaptureView::drawImagePaint()
     const bool logo = !captureParam.SetMagnifierLogoText.isEmpty();
     const int B = logo ? overlay::kBoxHeightLogo : overlay::kBoxHeight;
     const qreal W = rectScreen.width(), H = rectScreen.height();
-    const QPoint o = overlay::magnifierOrigin(captureParam.DrawType, m_currPoint, drawingRect, W, B);
+    const QRectF region = drawingRect();
+    const QPoint o = overlay::magnifierOrigin(captureParam.DrawType, m_currPoint, region, W, B);
     const int left = o.x(), bottom = o.y(), top = bottom + B;
 
     // The zoom shows single pixels as crisp blocks.
@@ -266,8 +268,8 @@ void CaptureView::drawImagePaint()
     if (r.outOfRange)
         sysLog(QString::asprintf("wrong index: y:%d, x:%d, width:%f, height:%f\n", r.yt, r.xi, W, H));
 
-    if (drawingRect.width() < 0 || drawingRect.height() < 0)
-        drawingRect.setSize(QSizeF(0, 0));
+    if (region.width() < 0 || region.height() < 0)
+        m_shownSizeZeroed = true;
 
     static QStaticText position, colour;
     const overlay::ReadoutText text = overlay::readoutText(r);

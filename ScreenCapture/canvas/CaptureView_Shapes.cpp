@@ -6,15 +6,12 @@
 
 #include "canvas/EditorConstants.h"
 #include "canvas/ShapeGeometry.h"
+#include "canvas/ShapeKinds.h"
 #include "canvas/ShapeOutline.h"
 #include "canvas/ShapeStroke.h"
 #include "canvas/ShapeText.h"
 #include "platform/Geometry.h"
 #include "platform/Platform.h"
-
-#include <QFontMetricsF>
-#include <QPen>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <utility>
@@ -23,84 +20,7 @@ namespace zc {
 
 namespace {
 
-bool isFreehand(int type) { return type == kShapeBrush || type == kShapeHighlighter || type == kShapeMosaic; }
-
-// How a freehand stroke is painted, the same while it is drawn and once
-// committed: the pen colour (half transparent for the highlighter, the
-// pixelated screen for the mosaic when there is one) and the type's width.
-struct FreehandPaint {
-    QBrush brush;
-    int width;
-};
-
-FreehandPaint freehandPaint(const DrawShape& shape, const QBrush& mosaic)
-{
-    switch (shape.m_eType) {
-    case kShapeHighlighter: {
-        QColor half = shape.m_penColor;
-        half.setAlphaF(0.5f);
-        return {QBrush(half), highlighterLineWidth(shape.m_penSize)};
-    }
-    case kShapeMosaic:
-        return {mosaic.style() != Qt::NoBrush ? mosaic : QBrush(shape.m_penColor),
-                truncInt(GetMosaicDrawSizeByPenSize(shape.m_penSize))};
-    default:
-        return {QBrush(shape.m_penColor), shapeLineWidth(shape.m_penSize)};
-    }
-}
-
-void buildArrowPath(BezierPath& path, const DrawShape& shape)
-{
-    path.removeAllPoints();
-    const auto polygon = arrowPolygon(shape.m_startPoint, shape.m_endPoint, shape.m_penSize);
-    if (!polygon)
-        return; // tail and tip on the same point: nothing to fill
-    path.moveToPoint((*polygon)[0]);
-    for (int i = 1; i < 6; ++i)
-        path.lineToPoint((*polygon)[i]);
-    path.lineToPoint((*polygon)[0]);
-    path.closePath();
-}
-
-// A rectangle's, ellipse's or arrow's path rebuilt from its geometry; the
-// other types keep the path they have.
-void buildGeometryPath(BezierPath& path, const DrawShape& shape)
-{
-    switch (shape.m_eType) {
-    case kShapeRectangle:
-        path.removeAllPoints();
-        path.appendBezierPathWithRect(shape.m_rect);
-        break;
-    case kShapeEllipse:
-        path.removeAllPoints();
-        path.appendBezierPathWithOvalInRect(shape.m_rect);
-        break;
-    case kShapeArrow:
-        buildArrowPath(path, shape);
-        break;
-    default:
-        break;
-    }
-}
-
-// The path of the shape in progress from its geometry: a rectangle's,
-// ellipse's or arrow's, and the straight line that Shift draws in place of
-// a freehand stroke (a straight mosaic is its rectangle). Freehand strokes
-// keep the points they were given.
-void buildCurrentPath(BezierPath& path, const DrawShape& shape)
-{
-    if (switches::enableShiftEx && shape.m_isDrawLineFlag && isFreehand(shape.m_eType)) {
-        path.removeAllPoints();
-        if (shape.m_eType == kShapeMosaic) {
-            path.appendBezierPathWithRect(shape.m_rect);
-        } else {
-            path.moveToPoint(shape.m_startPoint);
-            path.lineToPoint(shape.m_endPoint);
-        }
-        return;
-    }
-    buildGeometryPath(path, shape);
-}
+bool isFreehand(int type) { return shapeKind(type).freehand; }
 
 // The fields a commit copies, and the path's elements into a path of its
 // own at the default width.
@@ -130,21 +50,6 @@ std::array<QPointF, 8> editHandleCentres(const QRectF& r)
     const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
     return {QPointF(x, y),         QPointF(x, y + h / 2), QPointF(x, y + h),     QPointF(x + w / 2, y + h),
             QPointF(x + w, y + h), QPointF(x + w, y + h / 2), QPointF(x + w, y), QPointF(x + w / 2, y)};
-}
-
-// The dashed outline of a straight mosaic: dashes of 5 points with gaps of
-// 5, from the start of the path.
-void strokeDashed(GraphicsContext& g, const BezierPath& path, const QColor& color)
-{
-    QPainter& painter = g.painter();
-    painter.save();
-    painter.setWorldTransform(QTransform(1, 0, 0, -1, 0, g.height()));
-    QPen pen(color, path.lineWidth(), Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
-    // Qt counts dashes in line widths.
-    pen.setDashPattern({5 / path.lineWidth(), 5 / path.lineWidth()});
-    pen.setDashOffset(0);
-    painter.strokePath(path.path(), pen);
-    painter.restore();
 }
 
 } // namespace
@@ -190,7 +95,7 @@ void CaptureView::followLiveStroke()
     if (n == 1) {
         if (!isDrawCurrent && !arrayShapes.isEmpty())
             return;
-        const FreehandPaint paint = freehandPaint(cur, mosaicColor);
+        const FreehandPaint paint = shapeKind(cur.m_eType).paint(cur, mosaicColor);
         m_liveStroke.begin(frameBase(), rectScreen.height(), paint.brush, paint.width);
         return;
     }
@@ -233,10 +138,10 @@ void CaptureView::addNewShape()
     ResetStroke(shape);
     // A long stroke painted while it was drawn is already the picture a
     // whole repaint of it gives (short ones are painted in one piece).
-    m_handover = {};
-    if (isFreehand(shape.m_eType) && !shape.m_isDrawLineFlag && shape.brushCount >= kStrokePieceThreshold
-        && isDrawCurrent && m_liveStroke.points() == shape.brushCount && m_liveStroke.shows(currentImage))
-        m_handover = {m_liveStroke.take(), currentImage.cacheKey(), arrayShapes.size() + 1};
+    const bool painted = isFreehand(shape.m_eType) && !shape.m_isDrawLineFlag
+        && shape.brushCount >= kStrokePieceThreshold && isDrawCurrent && m_liveStroke.points() == shape.brushCount
+        && m_liveStroke.shows(currentImage);
+    m_working.appended(painted ? m_liveStroke.take() : QImage(), arrayShapes.size() + 1);
     arrayShapes.append(std::move(shape));
     resetCurrPen();
 }
@@ -246,10 +151,7 @@ void CaptureView::unDo()
     if (enableRedrawShape) {
         if (isSelectOldShape) {
             // The re-selected shape is dropped instead of the last one.
-            isSelectOldShape = false;
-            isReDrawingShape = false;
-            isDrawCurrent = false;
-            drawTracker = false;
+            dropReselection();
             resetCurrPen();
             update();
             return;
@@ -258,8 +160,7 @@ void CaptureView::unDo()
     if (arrayShapes.isEmpty())
         return;
     arrayShapes.removeLast();
-    ++m_shapesSerial;
-    m_undoSerial = m_shapesSerial;
+    m_working.lastShapeRemoved();
     update();
 }
 
@@ -274,195 +175,36 @@ bool CaptureView::isHaveDrawed() const
 
 void CaptureView::ResetStroke(DrawShape& shape)
 {
-    if (!shape.m_path || shape.m_eType == kShapeArrow || shape.m_eType == kShapeMosaic || shape.m_eType == kShapeText)
+    if (!shape.m_path || !shapeKind(shape.m_eType).outlined)
         return;
     shape.strokePath = hitTestOutline(*shape.m_path);
 }
 
 void CaptureView::doDrawShape(DrawShape& shape, bool isCurrent)
 {
-    GraphicsContext* context = GraphicsContext::current();
-    if (!context)
-        return;
-    GraphicsContext& g = *context;
-    if (!shape.m_path)
-        shape.m_path = std::make_shared<BezierPath>();
-    BezierPath& path = *shape.m_path;
-    g.setColor(shape.m_penColor);
-    // A committed shape keeps its path.
-    if (isCurrent)
-        buildCurrentPath(path, shape);
-    path.setLineWidth(shapeLineWidth(shape.m_penSize));
-
-    // A straight line in place of the freehand stroke while Shift was held.
-    const bool straight = switches::enableShiftEx && isCurrent && shape.m_isDrawLineFlag;
-
-    switch (shape.m_eType) {
-    case kShapeRectangle:
-    case kShapeEllipse:
-        g.stroke(path);
-        break;
-    case kShapeArrow:
-        // Arrows are filled, never stroked.
-        g.fill(path);
-        break;
-    case kShapeMosaic:
-        // The pixelated screen, anchored at the canvas origin, so that every
-        // painted point shows the block of the screen beneath it.
-        if (straight) {
-            if (mosaicColor.style() != Qt::NoBrush)
-                g.setPattern(mosaicColor);
-            path.setLineWidth(shape.m_penSize);
-            g.fill(path);
-            break;
-        }
-        [[fallthrough]];
-    case kShapeBrush:
-    case kShapeHighlighter: {
-        const FreehandPaint paint = freehandPaint(shape, mosaicColor);
-        path.setLineWidth(paint.width);
-        // One paint operation: a highlighter is no darker where it crosses itself.
-        paintStroke(g, path, paint.brush);
-        break;
-    }
-    case kShapeText:
-        drawTextFromTopLeft(g, shape.m_textString, shape.m_rect);
-        break;
-    default:
-        break; // 8 (none) and unknown types draw nothing
-    }
+    if (GraphicsContext* g = GraphicsContext::current())
+        drawShape(*g, shape, isCurrent, mosaicColor);
 }
 
-QRect CaptureView::shapeReach(const DrawShape& shape) const
+void CaptureView::updateWorkingImage(bool mosaicOnly)
 {
-    QRectF r;
-    switch (shape.m_eType) {
-    case kShapeRectangle:
-    case kShapeEllipse:
-    case kShapeArrow:
-    case kShapeBrush:
-    case kShapeHighlighter:
-    case kShapeMosaic: {
-        if (!shape.m_path)
-            return {};
-        // Half the widest line beside the path, a miter up to 5 widths.
-        const qreal w = std::max({qreal(shape.m_penSize), qreal(highlighterLineWidth(shape.m_penSize)),
-                                  qreal(GetMosaicDrawSizeByPenSize(shape.m_penSize))});
-        const qreal m = shape.m_eType == kShapeArrow ? 0 : 5 * std::abs(w);
-        r = shape.m_path->bounds().adjusted(-m, -m, m, m);
-        break;
+    if constexpr (switches::enableMosaicBottom) {
+        // Only the mosaics, with the others drawn live above them; or the
+        // mosaics first and the others over them.
+        m_working.bakeAll(arrayShapes, mosaicColor, mosaicOnly ? 1 : 3);
+        isCurrentImgMosaic = mosaicOnly;
+    } else {
+        (void)mosaicOnly;
+        m_working.bake(arrayShapes, mosaicColor);
+        isCurrentImgMosaic = false;
     }
-    case kShapeText: {
-        QTextDocument document;
-        setUpTextLayout(document, shape.m_textString.font);
-        document.setPlainText(shape.m_textString.string);
-        const QSizeF size = document.size();
-        // Glyphs may reach a little past their layout.
-        const qreal m = QFontMetricsF(shape.m_textString.font).height();
-        const qreal top = shape.m_rect.y() + shape.m_rect.height();
-        r = QRectF(shape.m_rect.x(), top - size.height(), size.width(), size.height()).adjusted(-m, -m, m, m);
-        break;
-    }
-    default:
-        return {};
-    }
-    const qreal s = currentImage.devicePixelRatio();
-    const qreal H = imagePointSize(currentImage).height();
-    const QRectF device(r.x() * s, (H - r.y() - r.height()) * s, r.width() * s, r.height() * s);
-    return device.adjusted(-2, -2, 2, 2).toAlignedRect() & currentImage.rect();
-}
-
-void CaptureView::bakeShapes(int mode)
-{
-    Beneath beneath = std::exchange(m_beneath, {});
-    if (mode != 0) {
-        currentImage = originImage.copy();
-        if (!currentImage.isNull()) {
-            GraphicsContext g(&currentImage, imagePointSize(currentImage).height());
-            drawHistory(mode);
-        }
-        m_baked = {};
-        m_handover = {};
-        return;
-    }
-    const bool sameGrab = m_baked.originKey == originImage.cacheKey() && m_baked.currentKey == currentImage.cacheKey()
-        && !currentImage.isNull();
-    const auto baked = [&] {
-        m_baked = {m_shapesSerial, arrayShapes.size(), originImage.cacheKey(), currentImage.cacheKey()};
-    };
-
-    // The last shape undone: what lay beneath it comes back.
-    if (sameGrab && m_undoSerial == m_shapesSerial && m_baked.serial + 1 == m_shapesSerial
-        && beneath.count == arrayShapes.size() + 1 && beneath.currentKey == currentImage.cacheKey()) {
-        if (!beneath.whole.isNull()) {
-            currentImage = std::move(beneath.whole);
-        } else {
-            QPainter p(&currentImage);
-            p.resetTransform();
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            const qreal s = currentImage.devicePixelRatio();
-            beneath.patch.setDevicePixelRatio(s);
-            p.drawImage(QPointF(beneath.at.x() / s, beneath.at.y() / s), beneath.patch);
-        }
-        baked();
-        return;
-    }
-
-    const bool appendedOne = sameGrab && m_baked.serial == m_shapesSerial && m_baked.count + 1 == arrayShapes.size();
-    Handover handover = std::exchange(m_handover, {});
-    if (appendedOne && handover.count == arrayShapes.size() && handover.baseKey == currentImage.cacheKey()) {
-        QImage before = std::exchange(currentImage, std::move(handover.image));
-        baked();
-        m_beneath = {std::move(before), QImage(), QPoint(), arrayShapes.size(), currentImage.cacheKey()};
-        return;
-    }
-    if (!appendedOne)
-        currentImage = originImage.copy();
-    if (currentImage.isNull()) {
-        baked();
-        return;
-    }
-    QRect reach;
-    QImage patch;
-    if (appendedOne) {
-        reach = shapeReach(arrayShapes.last());
-        patch = currentImage.copy(reach);
-    }
-    inSharedPool([&] {
-        GraphicsContext g(&currentImage, imagePointSize(currentImage).height());
-        if (appendedOne)
-            doDrawShape(arrayShapes.last(), false);
-        else
-            drawHistory(0);
-    });
-    baked();
-    if (appendedOne)
-        m_beneath = {QImage(), std::move(patch), reach.topLeft(), arrayShapes.size(), currentImage.cacheKey()};
+    isDrawCurrent = true;
 }
 
 void CaptureView::drawHistory(int mode)
 {
-    const auto draw = [&](bool mosaics) {
-        for (DrawShape& shape : arrayShapes)
-            if ((shape.m_eType == kShapeMosaic) == mosaics)
-                doDrawShape(shape, false);
-    };
-    switch (mode) {
-    case 1:
-        draw(true);
-        break;
-    case 2:
-        draw(false);
-        break;
-    case 3:
-        draw(true);
-        draw(false);
-        break;
-    default:
-        for (DrawShape& shape : arrayShapes)
-            doDrawShape(shape, false);
-        break;
-    }
+    if (GraphicsContext* g = GraphicsContext::current())
+        drawShapes(*g, arrayShapes, mode, mosaicColor);
 }
 
 void CaptureView::drawCurrent()
@@ -472,24 +214,125 @@ void CaptureView::drawCurrent()
     // While text is typed the open box shows it.
     if (captureState != kStateText)
         doDrawShape(currShape, true);
-
-    if constexpr (switches::enableShiftEx) {
-        if (currShape.m_eType == kShapeMosaic && currShape.m_isDrawLineFlag) {
-            GraphicsContext* g = GraphicsContext::current();
-            if (g) {
-                BezierPath outline(1.2);
-                outline.appendBezierPathWithRect(currShape.m_rect);
-                strokeDashed(*g, outline, QColor::fromRgbF(0.6f, 0.6f, 0.6f, 1));
-            }
-        }
-    }
     if (enableRedrawShape) {
         if (drawTracker)
             drawEditHandles();
     }
 }
 
+void CaptureView::pressShape(int type, const QPointF& p, bool straight)
+{
+    if (!isFreehand(type)) {
+        currShape.m_rect = QRectF();
+        return;
+    }
+    currShape.m_isDrawLineFlag = straight;
+    // The shape is still "none" here, so the stroke really starts at the
+    // first drag point.
+    if (!straight)
+        addBrushPoint(p);
+}
+
+void CaptureView::dragShape(int type, const QPointF& start, const QPointF& p, const QRectF& span)
+{
+    DrawShape& shape = currShape;
+    shape.m_eType = type;
+    const ShapeKind& kind = shapeKind(type);
+    if (kind.freehand && !shape.m_isDrawLineFlag) {
+        addBrushPoint(p);
+        return;
+    }
+    // A shape drawn from its ends, and the straight line of a freehand
+    // stroke, take both.
+    if (kind.freehand || kind.endPoints) {
+        shape.m_startPoint = start;
+        shape.m_endPoint = p;
+    }
+    shape.m_rect = span;
+}
+
+void CaptureView::commitText(const AttributedText& text, const QRectF& box)
+{
+    DrawShape& shape = currShape;
+    shape.m_eType = kShapeText;
+    shape.m_textString = text;
+    // Moved 5 points right, where the box shows its lines; drawn unbounded
+    // so that no line wraps.
+    shape.m_textrect = QRectF(box.x() + kTextLinePadding, box.y(), box.width(), box.height());
+    shape.m_rect = QRectF(box.x() + kTextLinePadding, box.y(), kUnboundedTextWidth, box.height());
+    addNewShape();
+}
+
+void CaptureView::setPenSize(int code) { currShape.m_penSize = code; }
+
+void CaptureView::setPenColor(const QColor& color, std::optional<int> index)
+{
+    currShape.m_penColor = color;
+    if (index)
+        currShape.m_colorIndex = *index;
+}
+
+void CaptureView::setTextSize(int size) { currShape.m_textSize = size; }
+
 // --- Re-selection of committed shapes (switched off in this build) ----------
+
+void CaptureView::dropReselection()
+{
+    isReDrawingShape = false;
+    isSelectOldShape = false;
+    isDrawCurrent = false;
+    drawTracker = false;
+}
+
+void CaptureView::holdReselection()
+{
+    isDrawCurrent = true;
+    isReDrawingShape = true;
+    isSelectOldShape = true;
+    drawTracker = true;
+}
+
+void CaptureView::endReshape()
+{
+    isReDrawingShape = false;
+    ResetCurrentPath();
+}
+
+void CaptureView::moveReselected(const QPointF& d)
+{
+    DrawShape& shape = currShape;
+    ResetPathOffset(float(d.x()), float(d.y()));
+    shape.m_rect.translate(d);
+    shape.m_textrect.translate(d);
+    shape.m_startPoint += d;
+    shape.m_endPoint += d;
+}
+
+void CaptureView::reshapeReselected(const QRectF& box) { setEditBox(currShape, box); }
+
+void CaptureView::moveReselectedEnd(int end, const QPointF& p)
+{
+    // Arrows and straight lines by their tail or their tip.
+    DrawShape& shape = currShape;
+    (end == 0 ? shape.m_startPoint : shape.m_endPoint) = p;
+    shape.m_rect = QRectF(shape.m_startPoint, shape.m_endPoint).normalized();
+}
+
+void CaptureView::recolourReselectedText(const QColor& color)
+{
+    if (currShape.m_eType == kShapeText)
+        currShape.m_textString.foregroundColor = color;
+}
+
+void CaptureView::refitReselectedText(int size, qreal extraWidth) { refitText(currShape, size, extraWidth); }
+
+void CaptureView::reopenedAsText()
+{
+    resetCurrPen();
+    isDrawCurrent = false;
+    isSelectOldShape = false;
+    isReDrawingShape = false;
+}
 
 void CaptureView::drawEditHandles()
 {
@@ -497,31 +340,38 @@ void CaptureView::drawEditHandles()
     if (!g)
         return;
     const DrawShape& s = currShape;
-    const bool straight = switches::enableShiftEx && s.m_isDrawLineFlag
-        && (s.m_eType == kShapeBrush || s.m_eType == kShapeHighlighter);
-    if (s.m_eType == kShapeArrow || straight) {
-        const QPointF ends[2] = {s.m_startPoint, s.m_endPoint};
-        for (int i = 0; i < 2; ++i) {
-            dragShapeRect[i] = QRectF(ends[i] - QPointF(3, 3), QSizeF(6, 6));
-            DrawTrackPoint(dragShapeRect[i], s.m_penColor);
-        }
-    } else if (s.m_eType == kShapeRectangle || s.m_eType == kShapeEllipse) {
-        if (s.m_eType == kShapeEllipse) {
-            BezierPath box(1);
-            box.appendBezierPathWithRect(s.m_rect);
-            g->setColor(s.m_penColor);
-            g->stroke(box);
-        }
-        const auto centres = editHandleCentres(s.m_rect);
-        for (int i = 0; i < 8; ++i) {
+    const auto handlesAt = [&](const QPointF* centres, int count) {
+        for (int i = 0; i < count; ++i) {
             dragShapeRect[i] = QRectF(centres[i] - QPointF(3, 3), QSizeF(6, 6));
             DrawTrackPoint(dragShapeRect[i], s.m_penColor);
         }
-    } else if (s.m_eType == kShapeText) {
+    };
+    const auto stroked = [&](const QRectF& r, const QColor& colour) {
         BezierPath box(1);
-        box.appendBezierPathWithRect(s.m_textrect);
-        g->setColor(QColor::fromRgbF(1, 0, 0, 1));
+        box.appendBezierPathWithRect(r);
+        g->setColor(colour);
         g->stroke(box);
+    };
+    const QPointF ends[2] = {s.m_startPoint, s.m_endPoint};
+    switch (shapeKind(s.m_eType).handles) {
+    case EditHandles::StraightEnds:
+        if (switches::enableShiftEx && s.m_isDrawLineFlag)
+            handlesAt(ends, 2);
+        break;
+    case EditHandles::Ends:
+        handlesAt(ends, 2);
+        break;
+    case EditHandles::CornersInBox:
+        stroked(s.m_rect, s.m_penColor);
+        [[fallthrough]];
+    case EditHandles::Corners:
+        handlesAt(editHandleCentres(s.m_rect).data(), 8);
+        break;
+    case EditHandles::TextFrame:
+        stroked(s.m_textrect, QColor::fromRgbF(1, 0, 0, 1));
+        break;
+    case EditHandles::None:
+        break;
     }
 }
 
@@ -553,35 +403,23 @@ int CaptureView::isInShapePoints(const QPointF& point, const DrawShape* shape)
             }
             return -1;
         }
-        const auto handle = [&](int count) {
-            for (int i = 0; i < count; ++i)
+        const ShapeKind& kind = shapeKind(shape->m_eType);
+        if (isSelectOldShape) {
+            for (int i = 0; i < editHandleCount(kind); ++i)
                 if (dragShapeRect[i].contains(point))
                     return i;
-            return -1;
-        };
-        switch (shape->m_eType) {
-        case kShapeRectangle:
-        case kShapeEllipse:
-            if (isSelectOldShape)
-                if (const int h = handle(8); h >= 0)
-                    return h;
-            return shape->strokePath.contains(point) ? 8 : -1;
-        case kShapeArrow:
-            if (isSelectOldShape)
-                if (const int h = handle(2); h >= 0)
-                    return h;
-            return shape->m_path && shape->m_path->containsPoint(point) ? 8 : -1;
-        case kShapeBrush:
-        case kShapeHighlighter:
-            if (switches::enableShiftEx && isSelectOldShape)
-                if (const int h = handle(2); h >= 0)
-                    return h;
-            return shape->strokePath.contains(point) ? 8 : -1;
-        case kShapeText:
-            return pointInRect(point, shape->m_textrect) ? 8 : -1;
-        default:
-            return -1;
         }
+        switch (kind.hit) {
+        case HitArea::Outline:
+            return shape->strokePath.contains(point) ? 8 : -1;
+        case HitArea::Path:
+            return shape->m_path && shape->m_path->containsPoint(point) ? 8 : -1;
+        case HitArea::TextFrame:
+            return pointInRect(point, shape->m_textrect) ? 8 : -1;
+        case HitArea::None:
+            break;
+        }
+        return -1;
     }
 }
 
@@ -593,7 +431,7 @@ void CaptureView::PickShapeFromListAddSelect()
     isReDrawingShape = true;
     drawTracker = true;
     const DrawShape picked = arrayShapes.takeAt(selectShapeIndex);
-    ++m_shapesSerial;
+    m_working.shapesReplaced();
     copyShape(currShape, picked);
     currShape.strokePath = picked.strokePath;
 }
@@ -605,7 +443,8 @@ void CaptureView::ResetCurrentPath()
         s.m_path = std::make_shared<BezierPath>();
     BezierPath& path = *s.m_path;
     path.setLineWidth(shapeLineWidth(s.m_penSize));
-    buildGeometryPath(path, s);
+    if (const auto build = shapeKind(s.m_eType).buildPath)
+        build(path, s);
     ResetStroke(s);
 }
 

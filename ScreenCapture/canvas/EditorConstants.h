@@ -4,8 +4,15 @@
 // size code (DrawShape::m_penSize) and the result code of a capture.
 namespace zc {
 
+// When adding a tool, update: a capture state and a shape type here; the
+// shape kind's row in canvas/ShapeKinds.cpp; the tool's row in
+// editor/ToolTable.cpp; its button field and one-line handler in
+// editor/CaptureWindow.h and editor/CaptureWindow_Tools.cpp; its images in
+// resources/ (the checklist is in ScreenCapture/README.md, "Adding a tool").
+
 // Capture states: nothing shown, choosing a region, a region chosen, the
-// region being moved or resized, then one state per drawing tool.
+// region being moved or resized, then one state per drawing tool (every
+// drawing state comes after kStateResizing).
 inline constexpr int kStateIdle = 0;
 inline constexpr int kStateChoosing = 1;
 inline constexpr int kStateChosen = 2;
@@ -18,10 +25,9 @@ inline constexpr int kStateMosaic = 8;
 inline constexpr int kStateArrow = 9;
 inline constexpr int kStateEllipse = 10;
 inline constexpr int kStateRectangle = 11;
-// The drawing states run from the text state to the rectangle state.
-inline constexpr bool isDrawingState(int state) { return state >= kStateText && state <= kStateRectangle; }
 
-// Shape types; 0 (a fresh shape) draws nothing.
+// Shape types; 0 (a fresh shape), kShapeNone and any type without a row in
+// canvas/ShapeKinds.cpp draw nothing.
 inline constexpr int kShapeRectangle = 1;
 inline constexpr int kShapeEllipse = 2;
 inline constexpr int kShapeArrow = 3;

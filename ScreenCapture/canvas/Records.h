@@ -91,8 +91,9 @@ struct AttributedText {
     QColor foregroundColor;
 };
 
-// One annotation shape. Type 1 rectangle, 2 ellipse, 3 arrow, 4 brush,
-// 5 highlighter, 6 mosaic, 7 text, 8 none; 0 (a fresh shape) draws nothing.
+// One annotation shape. Its type (m_eType) is one of the shape types of
+// canvas/EditorConstants.h; what each draws is its row in
+// canvas/ShapeKinds.cpp, and 0 (a fresh shape) draws nothing.
 class DrawShape {
 public:
     // Takes pen size, type, start and end points, rectangle, pen colour and

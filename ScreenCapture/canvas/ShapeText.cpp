@@ -1,6 +1,9 @@
 #include "canvas/ShapeText.h"
 
+#include "canvas/ShapeGeometry.h"
+
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -34,6 +37,26 @@ void drawTextFromTopLeft(GraphicsContext& context, const AttributedText& text, c
     paint.palette.setColor(QPalette::Text, text.foregroundColor);
     document.documentLayout()->draw(&painter, paint);
     painter.restore();
+}
+
+QFont textShapeFont(int size)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(std::max(1, size));
+    return font;
+}
+
+void refitText(DrawShape& shape, int size, qreal extraWidth)
+{
+    const QFont font = textShapeFont(size);
+    shape.m_textString.font = font;
+    const QSizeF measured =
+        QFontMetricsF(font).boundingRect(QRectF(0, 0, 1e9, 1e9), Qt::TextDontClip, shape.m_textString.string).size();
+    const QRectF old = shape.m_textrect;
+    const qreal w2 = measured.width(), h2 = measured.height();
+    const qreal y = old.y() - (h2 - old.height());
+    shape.m_textrect = QRectF(old.x(), y, w2 + extraWidth, h2);
+    shape.m_rect = QRectF(old.x(), y, kUnboundedTextWidth, h2);
 }
 
 } // namespace zc

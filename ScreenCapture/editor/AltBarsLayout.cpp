@@ -1,21 +1,19 @@
 #include "editor/AltBarsLayout.h"
 
 #include "editor/BarsLayout.h"
+#include "editor/ToolTable.h"
 
 namespace zc {
 
 namespace {
 
-// The flat layout's elements, then one more separator.
+// The rows these layouts build: the flat layout's, then one more separator.
 QList<ToolbarElement> altOrder()
 {
-    QList<ToolbarElement> order(toolbarElements().begin(), toolbarElements().end());
-    ToolbarElement last;
-    for (const ToolbarElement& e : order)
-        if (e.separator)
-            last = e;
-    last.key = QStringLiteral("barsplit2");
-    order.append(last);
+    QList<ToolbarElement> order;
+    for (const ToolRow& row : toolRows())
+        if (row.altToolbar)
+            order.append(toolbarElement(row));
     return order;
 }
 

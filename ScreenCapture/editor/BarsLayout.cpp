@@ -1,61 +1,36 @@
 #include "editor/BarsLayout.h"
 
+#include "editor/ToolTable.h"
+
 #include "platform/Geometry.h"
 
 #include <climits>
 
 namespace zc {
 
+ToolbarElement toolbarElement(const ToolRow& row)
+{
+    const auto text = [](const char* name) { return name ? QString::fromLatin1(name) : QString(); };
+    ToolbarElement e;
+    e.key = QString::fromLatin1(row.key);
+    e.image = text(row.image);
+    e.hoverImage = text(row.hoverImage);
+    e.disabledImage = text(row.disabledImage);
+    e.separator = row.kind == ToolKind::Separator;
+    e.nineCorner = row.nineCorner;
+    e.extension = row.kind == ToolKind::HostButton;
+    e.borderless = e.separator || e.extension;
+    e.advance = e.separator ? 17 : 32;
+    return e;
+}
+
 const std::vector<ToolbarElement>& toolbarElements()
 {
     static const std::vector<ToolbarElement> table = [] {
-        const auto icon = [](const char* key, const char* image, const char* hover) {
-            ToolbarElement e;
-            e.key = QString::fromLatin1(key);
-            e.image = QString::fromLatin1(image);
-            e.hoverImage = QString::fromLatin1(hover);
-            return e;
-        };
-        const auto separator = [](const char* key) {
-            ToolbarElement e;
-            e.key = QString::fromLatin1(key);
-            e.image = QStringLiteral("split");
-            e.separator = true;
-            e.borderless = true;
-            e.advance = 17;
-            return e;
-        };
-        const auto extension = [](const char* key) {
-            ToolbarElement e;
-            e.key = QString::fromLatin1(key);
-            e.extension = true;
-            e.borderless = true;
-            return e;
-        };
-        std::vector<ToolbarElement> t = {
-            icon("rectangle", "Rectangle", "Rectangle_h"),
-            icon("circle", "Circle", "Circle_h"),
-            icon("arrow", "Arrow", "Arrow_h"),
-            icon("brush", "Brush", "Brush_h"),
-            icon("glitter", "glitter", "glitter_h"),
-            icon("mosaic", "mosaic", "mosaic_h"),
-            icon("text", "Text", "Text_h"),
-            separator("barsplit1"),
-            icon("undo", "Undo", "Undo_h"),
-            extension("extbtn1"),
-            extension("extbtn2"),
-            extension("extbtn3"),
-            icon("save", "Save", "Save_h"),
-            icon("exit", "Exit", "Exit_h"),
-            icon("finish", "Finish", "Finish_h"),
-            separator("barsplitext"),
-            extension("extbtn4"),
-            extension("extbtn5"),
-            extension("extbtn6"),
-        };
-        t[8].disabledImage = QStringLiteral("Undo_disable");
-        t[13].nineCorner = true;
-        t[14].nineCorner = true;
+        std::vector<ToolbarElement> t;
+        for (const ToolRow& row : toolRows())
+            if (row.flatToolbar)
+                t.push_back(toolbarElement(row));
         return t;
     }();
     return table;

@@ -28,9 +28,15 @@ struct ToolbarElement {
     int advance = 32;
 };
 
-// The toolbar's elements: the seven tools, the first separator, undo, three
-// extension places, save, exit, finish, the second separator and three more
-// extension places.
+// The element of a tool key's row (editor/ToolTable.h): separators 1 x 12
+// and 17 on, the rest icons 32 on; separators and the host's buttons
+// without the bezel.
+struct ToolRow;
+ToolbarElement toolbarElement(const ToolRow& row);
+
+// The flat toolbar's elements, the rows it builds in their order: the seven
+// tools, the first separator, undo, three extension places, save, exit,
+// finish, the second separator and three more extension places.
 const std::vector<ToolbarElement>& toolbarElements();
 
 // Frames of the elements the visibility answers yes for: an icon at

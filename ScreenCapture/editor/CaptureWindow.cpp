@@ -138,23 +138,13 @@ void CaptureWindow::resizeEvent(QResizeEvent* event)
 void CaptureWindow::reset()
 {
     setBackgroundColor(Qt::white);
-    if (myView) {
-        myView->mosaicColor = QBrush();
-        myView->mosaicImage = QImage();
-        myView->darkImage = QImage();
-        myView->originImage = QImage();
-        myView->currentImage = QImage();
-    }
     const QPointF p = platform().screens ? platform().screens->mouseLocation() : QPointF();
     rectScreen = myView ? myView->getScreensRect(true, p) : QRectF();
     if (myView)
         myView->setScreenScale(p);
     screenHeightDiff = myView ? myView->getScreenHeightDiff(p) : 0.f;
-    if (myView) {
-        myView->captureState = kStateIdle;
-        myView->setScreenRect(rectScreen);
-        myView->reset();
-    }
+    if (myView)
+        myView->startCapture(rectScreen);
     clearToolBorder();
     setColorbarShow(false);
     setToolbarShow(false);

@@ -4,6 +4,7 @@
 #include "canvas/CaptureView.h"
 #include "editor/EditorValues.h"
 #include "editor/RequestValues.h"
+#include "editor/ToolTable.h"
 #include "platform/Events.h"
 #include "platform/Platform.h"
 
@@ -178,6 +179,9 @@ public:
     void keyDown(const NSEvent& event);
     void keyUp(const NSEvent& event);
     void onSetCursor(const QPointF& point, const NSEvent& event);
+    // The Shift keys set the cursor again: the tool's cursor follows Shift
+    // and no Shift line is being drawn.
+    bool cursorFollowsShift() const;
     void setToolSizeShow(const QRectF& rect);
     bool isIntoolbar(const QPointF& point) const;
     bool isInFirsttoolbar(const QPointF& point) const;
@@ -202,10 +206,13 @@ public:
     void tryTestCapture();
     QString preWindowTitleString() const;
 
+    // The region in window coordinates, kept by the canvas (its region()):
+    // proposed while it is being chosen, chosen from state 2 on.
+    QRectF captureWindowRect() const { return myView ? myView->region() : QRectF(); }
+
     CaptureView* myView = nullptr;       // the canvas that fills the window
     QRectF rectScreen;                   // frame of the captured screen, global bottom-left
     float screenHeightDiff = 0;          // primary screen's height minus the captured screen's
-    QRectF captureWindowRect;            // the region, window coordinates
     QRectF oldRect;                      // the region when a move or resize began
     QPointF startLocation;               // where the current drag began
     QPointF currentLocation;             // last pointer position
@@ -309,9 +316,9 @@ private:
     // The Qt key event being handled, for keys keyDown and keyUp pass on.
     QKeyEvent* m_keyEventInFlight = nullptr;
     void loadCursors();
-    // The steps every tool handler shares, in their order.
-    void selectTool(int state, SpecialNSButton* button, const char* logLine, bool commitText, bool textLayout,
-                    bool hideSwatches);
+    // The steps every tool handler shares, in their order, for the tool of
+    // the capture state (editor/ToolTable.h).
+    void chooseTool(int state);
     void penSize(SpecialNSButton* button, int code);
     // Loads, once, what the bars' first build would otherwise wait for.
     void prepareBars();

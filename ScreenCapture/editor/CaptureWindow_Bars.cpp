@@ -3,8 +3,8 @@
 // placed, shown and hidden.
 #include "editor/CaptureWindow.h"
 
-#include "canvas/EditorConstants.h"
 #include "editor/BarsLayout.h"
+#include "editor/ToolTable.h"
 #include "editor/controls/NSColorButton.h"
 #include "editor/controls/NSMyPopUpButton.h"
 #include "editor/controls/NSMyTextView.h"
@@ -118,53 +118,6 @@ protected:
     }
 };
 
-// What a toolbar element is wired to in the window.
-struct ElementWiring {
-    const char* key;
-    SpecialNSButton* CaptureWindow::*field; // null: not kept
-    void (CaptureWindow::*action)();        // null: none
-};
-
-const ElementWiring kWiring[] = {
-    {"rectangle", &CaptureWindow::rectButton, &CaptureWindow::onRect},
-    {"circle", &CaptureWindow::ellipseButton, &CaptureWindow::onEllipse},
-    {"arrow", &CaptureWindow::arrowButton, &CaptureWindow::onArrow},
-    {"brush", &CaptureWindow::brushButton, &CaptureWindow::onBrush},
-    {"glitter", &CaptureWindow::glitterButton, &CaptureWindow::onGlitter},
-    {"mosaic", &CaptureWindow::mosaicButton, &CaptureWindow::onMosaic},
-    {"text", &CaptureWindow::textButton, &CaptureWindow::onText},
-    {"barsplit1", nullptr, nullptr},
-    {"undo", &CaptureWindow::undoButton, &CaptureWindow::onUndoButton},
-    {"extbtn1", &CaptureWindow::etxBtn1, &CaptureWindow::onExtBtn1},
-    {"extbtn2", &CaptureWindow::etxBtn2, &CaptureWindow::onExtBtn2},
-    {"extbtn3", &CaptureWindow::etxBtn3, &CaptureWindow::onExtBtn3},
-    {"save", &CaptureWindow::saveButton, &CaptureWindow::onSave},
-    {"exit", &CaptureWindow::cancelButton, &CaptureWindow::onCancel},
-    {"finish", &CaptureWindow::okButton, &CaptureWindow::onOK},
-    {"barsplitext", &CaptureWindow::splitExt, nullptr},
-    {"extbtn4", &CaptureWindow::etxBtn4, &CaptureWindow::onExtBtn4},
-    {"extbtn5", &CaptureWindow::etxBtn5, &CaptureWindow::onExtBtn5},
-    {"extbtn6", &CaptureWindow::etxBtn6, &CaptureWindow::onExtBtn6},
-};
-
-const ElementWiring* wiringFor(const QString& key)
-{
-    for (const ElementWiring& w : kWiring)
-        if (key == QLatin1String(w.key))
-            return &w;
-    return nullptr;
-}
-
-// Tooltip keys of the toolbar's buttons, applied at every placement.
-const std::pair<const char*, SpecialNSButton* CaptureWindow::*> kTooltips[] = {
-    {"rectangle", &CaptureWindow::rectButton}, {"circle", &CaptureWindow::ellipseButton},
-    {"arrow", &CaptureWindow::arrowButton},    {"brush", &CaptureWindow::brushButton},
-    {"glitter", &CaptureWindow::glitterButton}, {"mosaic", &CaptureWindow::mosaicButton},
-    {"text", &CaptureWindow::textButton},      {"undo", &CaptureWindow::undoButton},
-    {"save", &CaptureWindow::saveButton},      {"exit", &CaptureWindow::cancelButton},
-    {"finish", &CaptureWindow::okButton},
-};
-
 // The name of the host application, shown on the logo and the size label.
 const QString kHostName = QStringLiteral("Halvern");
 
@@ -234,16 +187,16 @@ void CaptureWindow::buildTextBox(const QSizeF& minimumSize)
     box->hide();
     textView = box;
     if (myView)
-        myView->textView = box;
+        myView->setTextView(box);
 }
 
 void CaptureWindow::wireToolbarButton(const QString& key, SpecialNSButton* button)
 {
-    if (const ElementWiring* w = wiringFor(key)) {
-        if (w->field)
-            this->*(w->field) = button;
-        if (w->action)
-            connect(button, &QAbstractButton::clicked, this, [this, action = w->action] { (this->*action)(); });
+    if (const ToolRow* row = toolRow(key)) {
+        if (row->button)
+            this->*(row->button) = button;
+        if (row->handler)
+            connect(button, &QAbstractButton::clicked, this, [this, action = row->handler] { (this->*action)(); });
     }
 }
 
@@ -403,10 +356,10 @@ void CaptureWindow::showToolbar(bool withColorbar)
     const BarSizes sizes{g_nToolbarWidth, g_nToolbarHeight, g_nColorbarWidth, g_nColorbarHeight};
     // The layout built follows m_isForNew: the other layouts narrow the
     // mosaic-state colour bar less and title the finish button.
-    const int narrow =
-        myView && myView->captureState == kStateMosaic ? int(shortStartPos + (m_altLayout == 0 ? 40 : 80)) : 0;
+    const ToolRow* tool = myView ? toolForState(myView->captureState) : nullptr;
+    const int narrow = tool && tool->hidesSwatches ? int(shortStartPos + (m_altLayout == 0 ? 40 : 80)) : 0;
 
-    QRectF region = captureWindowRect;
+    QRectF region = captureWindowRect();
     if (switches::enableToolbarDrag && m_isToolbarMoved) {
         // A dragged toolbar stays; the colour bar goes by the same rules from
         // the toolbar's origin, as if the region were a line along it.
@@ -429,9 +382,13 @@ void CaptureWindow::showToolbar(bool withColorbar)
         setColorbarShow(true);
     }
 
-    for (const auto& [key, field] : kTooltips) {
-        if (SpecialNSButton* button = this->*field)
-            button->setToolTip(m_dicTooltips.value(QString::fromLatin1(key)));
+    // The buttons that have a default tooltip; the host's buttons get none
+    // here.
+    for (const ToolRow& row : toolRows()) {
+        if (!row.button || !row.chinese)
+            continue;
+        if (SpecialNSButton* button = this->*row.button)
+            button->setToolTip(m_dicTooltips.value(QString::fromLatin1(row.key)));
     }
     if (m_altLayout != 0 && okButton)
         okButton->setDrawTitle(m_dicTooltips.value(QStringLiteral("finish_text")));
@@ -440,7 +397,7 @@ void CaptureWindow::showToolbar(bool withColorbar)
 
     setToolbarShow(true);
     toolGroundView->update();
-    setToolSizeShow(captureWindowRect);
+    setToolSizeShow(captureWindowRect());
 }
 
 } // namespace zc

@@ -55,7 +55,7 @@ void CaptureWindow::finishWithButton(const char* key)
 
 QByteArray CaptureWindow::renderRegion()
 {
-    QRectF& r = captureWindowRect;
+    QRectF r = captureWindowRect();
     // The watermarks go into the working image itself, over the shapes.
     myView->drawWatermark(r, g_bServerMode);
     myView->drawWaterText(r);
@@ -72,6 +72,8 @@ QByteArray CaptureWindow::renderRegion()
         if (top - 1.0 >= 0)
             r.moveTop(top - 1.0);
     }
+    // The result reports the region as rendered.
+    myView->keepRegion(r);
 
     const QImage& image = myView->currentImage;
     const qreal s = image.devicePixelRatio();
@@ -122,7 +124,7 @@ void CaptureWindow::onRealOK()
 {
     if (m_savePanel)
         return;
-    if (myView->enableRedrawShape && myView->isSelectOldShape)
+    if (myView->hasReselectedShape())
         AddSelectShapeToList();
     if (textView && textView->isVisible())
         appendText();
@@ -164,7 +166,7 @@ void CaptureWindow::onSave()
 {
     if (m_savePanel)
         return;
-    if (myView->enableRedrawShape && myView->isSelectOldShape)
+    if (myView->hasReselectedShape())
         AddSelectShapeToList();
     if (textView && textView->isVisible())
         appendText();

@@ -109,28 +109,25 @@ void CaptureWindow::doCaptureInner()
     const CaptureParam& param = myView->captureParam;
     const qreal W = rectScreen.width(), H = rectScreen.height();
     if (param.autoCaptureFlag == 1 || param.autoCaptureFlag == 2) {
-        captureWindowRect = QRectF(0, 0, W, H);
+        QRectF region(0, 0, W, H);
         if (param.autoCaptureFlag == 1) {
-            const std::optional<QRectF> region = requestRegion(param, W, H);
-            if (!region) {
+            const std::optional<QRectF> requested = requestRegion(param, W, H);
+            if (!requested) {
                 // A negative size, or no point of the screen: there is
                 // nothing to capture, and nothing is reported as finished.
                 sysLog(QStringLiteral("no image: the requested rectangle holds no point of the screen"));
-                captureWindowRect = QRectF(0, H, 0, 0); // reported as (0, 0, 0, 0)
+                myView->keepRegion(QRectF(0, H, 0, 0)); // reported as (0, 0, 0, 0)
                 NoticeCaptureResult(kResultCancelled);
                 return;
             }
-            captureWindowRect = *region;
+            region = *requested;
         }
-        myView->setDrawDragPoints(true);
-        myView->setImagePaint(currentLocation, false);
-        myView->setDrawImageRect(captureWindowRect);
-        myView->captureState = kStateChosen;
+        myView->chooseRegion(region, currentLocation);
+        myView->setCaptureState(kStateChosen);
         onOK();
         return; // never shown in the automatic modes
     }
 
-    captureWindowRect = QRectF();
     captureAppScreen();
     myView->setNeedsDisplay(true);
     show();
@@ -197,19 +194,13 @@ QImage CaptureWindow::screenShot()
 
 void CaptureWindow::captureScreen()
 {
-    myView->captureState = kStateChoosing;
+    myView->setCaptureState(kStateChoosing);
     g_pScreenImage = QImage();
     g_pScreenImage = screenShot();
-
-    // The images share the screenshot's pixels until one of them is drawn
-    // into; the dimmed one is drawn into at once.
-    myView->originImage = g_pScreenImage;
-    myView->currentImage = g_pScreenImage;
-    myView->colorImage = g_pScreenImage;
     // Black at alpha 0.33 over the opaque screenshot: every channel 0.67.
     // Only a shown window draws it, and the automatic modes never show one.
     const int mode = myView->captureParam.autoCaptureFlag;
-    myView->darkImage = mode == 1 || mode == 2 ? QImage() : dimmed(g_pScreenImage, 0.33f);
+    myView->freezeScreen(g_pScreenImage, mode == 1 || mode == 2 ? QImage() : dimmed(g_pScreenImage, 0.33f));
 }
 
 void CaptureWindow::captureAppScreen()
@@ -217,19 +208,16 @@ void CaptureWindow::captureAppScreen()
     // The pointer in window coordinates.
     const QPointF m = platform().screens->mouseLocation();
     const QPointF p(m.x() - rectScreen.x(), m.y() - rectScreen.y());
-    myView->setImagePaint(p, true);
     const qreal H = rectScreen.height();
     for (const QRectF& b : m_windowrctList) {
         const QRectF r(b.x() - rectScreen.x(), screenHeightDiff + H - b.y() - b.height() - rectScreen.y(), b.width(),
                        b.height());
         if (pointInRect(p, r)) {
-            captureWindowRect = clipWindowRect(r);
-            myView->setDrawImageRect(captureWindowRect);
+            myView->proposeRegion(clipWindowRect(r), p);
             return;
         }
     }
-    captureWindowRect = QRectF(0, 0, rectScreen.width(), H);
-    myView->setDrawImageRect(captureWindowRect);
+    myView->proposeRegion(QRectF(0, 0, rectScreen.width(), H), p);
 }
 
 QRectF CaptureWindow::clipWindowRect(const QRectF& rect) const
@@ -260,22 +248,7 @@ QRectF CaptureWindow::currentRect() const
     return QRectF(x0, y0, std::max(sx, cx) - x0, std::max(sy, cy) - y0);
 }
 
-void CaptureWindow::generateCurrentImage(bool mosaicOnly)
-{
-    myView->isDrawCurrent = false;
-    if constexpr (switches::enableMosaicBottom) {
-        // Only the mosaics, with the others drawn live above them; or the
-        // mosaics first and the others over them.
-        myView->bakeShapes(mosaicOnly ? 1 : 3);
-        myView->isCurrentImgMosaic = mosaicOnly;
-    } else {
-        (void)mosaicOnly;
-        // A copy of the screenshot with every committed shape painted in.
-        myView->bakeShapes(0);
-        myView->isCurrentImgMosaic = false;
-    }
-    myView->isDrawCurrent = true;
-}
+void CaptureWindow::generateCurrentImage(bool mosaicOnly) { myView->updateWorkingImage(mosaicOnly); }
 
 QImage CaptureWindow::generateMosaicImage(const QImage& /*image*/, int blockLevel) const
 {

@@ -5,6 +5,7 @@
 #include "editor/CaptureWindow.h"
 
 #include "canvas/EditorConstants.h"
+#include "canvas/ShapeKinds.h"
 #include "editor/BarsLayout.h"
 #include "editor/NSCostomSavePanel.h"
 #include "editor/TextEntry.h"
@@ -51,13 +52,11 @@ NSEvent keyEventFrom(const QKeyEvent& e, const QRectF& screen)
 
 // The end of a region choice, move or resize: the region shown with its
 // handles and the toolbar beside it.
-void acceptRegion(CaptureWindow& w, const QPointF& p)
+void acceptRegion(CaptureWindow& w, const QRectF& region, const QPointF& p)
 {
     CaptureView* myView = w.myView;
-    myView->setDrawDragPoints(true);
-    myView->setDrawImageRect(w.captureWindowRect);
-    w.setToolSizeShow(w.captureWindowRect);
-    myView->setImagePaint(w.currentLocation, false);
+    myView->chooseRegion(region, w.currentLocation);
+    w.setToolSizeShow(region);
 
     if (switches::m_isForNew) {
         // The flat layout's bar sizes; a built toolbar keeps the width its
@@ -75,11 +74,13 @@ void acceptRegion(CaptureWindow& w, const QPointF& p)
     w.showToolbar(false);
     if (w.txtSizeButton)
         w.txtSizeButton->selectItemAtIndex(3); // "16pt"
-    for (SpecialNSButton* b : {w.okButton, w.cancelButton, w.saveButton, w.undoButton, w.arrowButton,
-                               w.brushButton, w.glitterButton, w.mosaicButton, w.textButton, w.ellipseButton,
-                               w.rectButton})
-        if (b)
+    // The tool and action buttons.
+    for (const ToolRow& row : toolRows()) {
+        if (row.kind != ToolKind::Tool && row.kind != ToolKind::Action)
+            continue;
+        if (SpecialNSButton* b = row.button ? w.*row.button : nullptr)
             b->setBordered(false);
+    }
     w.setColorbarShow(false); // hidden until a tool is chosen
 }
 
@@ -169,7 +170,7 @@ void CaptureWindow::mouseDown(const NSEvent& event)
         if (state == kStateChoosing)
             return;
         // A picked text shape opens in the box again.
-        if (myView->enableRedrawShape && state == kStateText && myView->isSelectOldShape
+        if (myView->hasReselectedShape() && state == kStateText
             && myView->currShape.m_eType == kShapeText && myView->isInShapePoints(p, &myView->currShape) >= 0) {
             showTextView();
             return;
@@ -196,13 +197,14 @@ void CaptureWindow::mouseDown(const NSEvent& event)
     } else if (state == kStateChosen) {
         startLocation = p;
         dragDirection = myView->isInDragPoints(p);
+        const QRectF region = captureWindowRect();
         if (dragDirection == 8) {
-            oldRect = captureWindowRect;
-            myView->captureState = kStateMoving;
+            oldRect = region;
+            myView->setCaptureState(kStateMoving);
         } else if (dragDirection >= 0 && dragDirection <= 7) {
-            myView->captureState = kStateResizing;
-            const qreal x = captureWindowRect.x(), y = captureWindowRect.y();
-            const qreal w = captureWindowRect.width(), h = captureWindowRect.height();
+            myView->setCaptureState(kStateResizing);
+            const qreal x = region.x(), y = region.y();
+            const qreal w = region.width(), h = region.height();
             // Named y downward: the "top" corners have the smaller y.
             ptLefttop = QPointF(x, y);
             ptRighttop = QPointF(x + w, y);
@@ -216,35 +218,27 @@ void CaptureWindow::mouseDown(const NSEvent& event)
             onSetCursor(p, event);
             return;
         }
+        const ToolRow* tool = toolForState(state);
         if constexpr (switches::enableMosaicBottom) {
-            // The mosaic tool draws over a working image of the mosaics
-            // alone; every other state over the whole picture.
-            if (state == kStateMosaic && !myView->isCurrentImgMosaic)
+            // A tool whose shapes lie beneath the others draws over a working
+            // image of those alone; every other state over the whole picture.
+            const bool beneath = tool && shapeKind(tool->shapeType).beneathOthers;
+            if (beneath && !myView->isCurrentImgMosaic)
                 generateCurrentImage(true);
-            else if (state != kStateMosaic && myView->isCurrentImgMosaic)
+            else if (!beneath && myView->isCurrentImgMosaic)
                 generateCurrentImage(false);
         }
         startLocation = p;
         dragDirection = myView->isInDragPoints(p);
-        DrawShape& shape = myView->currShape;
-        switch (state) {
-        case kStateArrow: case kStateEllipse: case kStateRectangle:
+        switch (tool ? tool->gesture : Gesture::None) {
+        case Gesture::TwoPoint:
+        case Gesture::Freehand:
             currentLocation = p;
-            shape.m_rect = QRectF();
+            // With Shift held a freehand tool draws a straight line from here.
+            myView->pressShape(tool->shapeType, p,
+                               switches::enableShiftEx && (event.modifierFlags & ShiftKeyMask));
             break;
-        case kStateHighlighter: case kStateBrush: case kStateMosaic:
-            currentLocation = p;
-            shape.m_isDrawLineFlag = false;
-            // With Shift held a straight line follows, from this point.
-            if (switches::enableShiftEx && (event.modifierFlags & ShiftKeyMask)) {
-                shape.m_isDrawLineFlag = true;
-                break;
-            }
-            // The shape is still "none" here, so the stroke really starts
-            // at the first drag point.
-            myView->addBrushPoint(p);
-            break;
-        case kStateText:
+        case Gesture::Text:
             sysLog(QStringLiteral("CAPTURE_STATE_TEXT"));
             if (myView->isInDragPoints(p) == 8) {
                 if (shown(textView))
@@ -253,8 +247,8 @@ void CaptureWindow::mouseDown(const NSEvent& event)
                     openTextBox(*this, p);
             }
             break;
-        default:
-            break;
+        case Gesture::None:
+            break; // idle, moving, resizing
         }
     }
     onSetCursor(p, event);
@@ -271,11 +265,9 @@ void CaptureWindow::mouseDragged(const NSEvent& event)
         currentLocation = p;
         m_isDraggedWhenCapturing = true;
         const QRectF r = currentRect();
-        myView->setImagePaint(p, true);
-        myView->setDrawImageRect(r);
+        // The region stays the proposal: the release decides.
+        myView->spanRegion(r, p);
         setToolSizeShow(r);
-        myView->setDrawDragPoints(true);
-        // captureWindowRect keeps the proposal: the release decides.
         return;
     }
 
@@ -292,21 +284,17 @@ void CaptureWindow::mouseDragged(const NSEvent& event)
         qreal oy = std::max<qreal>(0, oldRect.y() + d.y());
         if (oy + oldRect.height() > H)
             oy = H - oldRect.height();
-        captureWindowRect = QRectF(QPointF(ox, oy), oldRect.size());
-        myView->setImagePaint(p, false);
-        myView->setDrawImageRect(captureWindowRect);
-        setToolSizeShow(captureWindowRect);
-        myView->setDrawDragPoints(true);
+        const QRectF moved(QPointF(ox, oy), oldRect.size());
+        myView->moveRegion(moved, p);
+        setToolSizeShow(moved);
         showToolbar(false);
         return;
     }
 
     if (state == kStateResizing) {
         currentLocation = p;
-        captureWindowRect = moveCorner(dragDirection, p);
-        myView->setImagePaint(p, true);
-        myView->setDrawImageRect(captureWindowRect);
-        myView->setDrawDragPoints(true);
+        const QRectF resized = moveCorner(dragDirection, p);
+        myView->resizeRegion(resized, p);
         showToolbar(false);
         startLocation = p;
         return;
@@ -314,41 +302,19 @@ void CaptureWindow::mouseDragged(const NSEvent& event)
 
     if (!dragEffective)
         return;
-    if (myView->enableRedrawShape && myView->isReDrawingShape) {
+    if (myView->isReshaping()) {
         reshapeDrag(p);
         return;
     }
-    DrawShape& shape = myView->currShape;
-    switch (state) {
-    case kStateEllipse:
-    case kStateRectangle:
+    const ToolRow* tool = toolForState(state);
+    switch (tool ? tool->gesture : Gesture::None) {
+    case Gesture::TwoPoint:
+    case Gesture::Freehand:
         currentLocation = p;
-        shape.m_eType = state == kStateEllipse ? kShapeEllipse : kShapeRectangle;
-        shape.m_rect = currentRect();
+        myView->dragShape(tool->shapeType, startLocation, p, currentRect());
         break;
-    case kStateArrow:
-        currentLocation = p;
-        shape.m_eType = kShapeArrow;
-        shape.m_startPoint = startLocation;
-        shape.m_endPoint = currentLocation;
-        shape.m_rect = currentRect();
-        break;
-    case kStateHighlighter: case kStateBrush: case kStateMosaic:
-        currentLocation = p;
-        shape.m_eType = kShapeBrush;
-        if (state == kStateHighlighter)
-            shape.m_eType = kShapeHighlighter;
-        else if (state == kStateMosaic)
-            shape.m_eType = kShapeMosaic;
-        if (shape.m_isDrawLineFlag) {
-            shape.m_startPoint = startLocation;
-            shape.m_endPoint = currentLocation;
-            shape.m_rect = currentRect();
-        } else {
-            myView->addBrushPoint(currentLocation);
-        }
-        break;
-    default:
+    case Gesture::Text:
+    case Gesture::None:
         return; // idle, chosen, text: nothing follows the pointer
     }
     // Shapes are not clipped to the region while they are drawn.
@@ -420,36 +386,35 @@ void CaptureWindow::mouseUp(const NSEvent& event)
     const int state = myView->captureState;
 
     if (state == kStateChoosing) {
-        myView->captureState = kStateChosen;
+        myView->setCaptureState(kStateChosen);
         currentLocation = p;
         const QRectF r = currentRect();
+        QRectF region = captureWindowRect();
         if (r.width() >= 0.1 && r.height() >= 0.1) {
-            captureWindowRect = r;
+            region = r;
         } else {
             // A click or a thin drag takes the proposal; a thin proposal
             // only when the pointer moved since the press.
-            const bool proposal = captureWindowRect.width() >= 0.1 && captureWindowRect.height() >= 0.1;
+            const bool proposal = region.width() >= 0.1 && region.height() >= 0.1;
             if (!proposal && !m_isDraggedWhenCapturing) {
-                myView->captureState = kStateChoosing;
+                myView->setCaptureState(kStateChoosing);
                 return;
             }
         }
-        acceptRegion(*this, p);
+        acceptRegion(*this, region, p);
         return;
     }
     if (state == kStateMoving || state == kStateResizing) {
-        myView->captureState = kStateChosen;
-        acceptRegion(*this, p);
+        myView->setCaptureState(kStateChosen);
+        acceptRegion(*this, captureWindowRect(), p);
         return;
     }
 
-    if (myView->enableRedrawShape && myView->isSelectOldShape) {
+    if (myView->hasReselectedShape()) {
         // A picked shape stays picked until a press beside it gives it
         // back; a reshaping ends with its new hit outline.
-        if (myView->isReDrawingShape) {
-            myView->isReDrawingShape = false;
-            myView->ResetCurrentPath();
-        }
+        if (myView->isReshaping())
+            myView->endReshape();
         onSetCursor(p, event);
         myView->setNeedsDisplay(true);
         return;
@@ -457,20 +422,17 @@ void CaptureWindow::mouseUp(const NSEvent& event)
     // The chosen tool stays; the shape in progress is committed.
     myView->addNewShape();
     setUndoState();
-    generateCurrentImage(switches::enableMosaicBottom && state == kStateMosaic);
+    const ToolRow* tool = toolForState(state);
+    generateCurrentImage(switches::enableMosaicBottom && tool && shapeKind(tool->shapeType).beneathOthers);
     onSetCursor(p, event);
     myView->setNeedsDisplay(true);
 }
 
-void CaptureWindow::rightMouseUp(const NSEvent& event)
+void CaptureWindow::rightMouseUp(const NSEvent& /*event*/)
 {
     if (m_savePanel)
         return;
-    const QPointF p = event.locationInWindow;
-    myView->isReDrawingShape = false;
-    myView->isSelectOldShape = false;
-    myView->isDrawCurrent = false;
-    myView->drawTracker = false;
+    myView->dropReselection();
 
     const int state = myView->captureState;
     if (state == kStateIdle || state == kStateChoosing) {
@@ -479,15 +441,12 @@ void CaptureWindow::rightMouseUp(const NSEvent& event)
     }
     // Back to choosing: shapes and region dropped, a new proposal. The
     // frozen screen and an open text box stay.
-    myView->captureState = kStateChoosing;
+    myView->setCaptureState(kStateChoosing);
     currentLocation = QPointF(0, 0);
     myView->reset();
     generateCurrentImage(false);
-    myView->setDrawDragPoints(false);
-    myView->setImagePaint(p, true);
-    captureWindowRect = QRectF();
     myView->resetDrawImageRect();
-    captureAppScreen();
+    captureAppScreen(); // handles off, the magnifier on at the pointer
     myView->setNeedsDisplay(true);
     setCursor(Qt::ArrowCursor);
     clearToolBorder();
@@ -501,10 +460,7 @@ void CaptureWindow::mouseMoved(const NSEvent& event)
     const QPointF p = event.locationInWindow;
     if (myView->captureState == kStateChoosing) {
         currentLocation = p;
-        const QRectF r = currentRect();
-        myView->setImagePaint(p, true);
-        myView->setDrawImageRect(QRectF(r.topLeft(), QSizeF(0, 0)));
-        captureAppScreen(); // the proposal for the pointer replaces it
+        captureAppScreen(); // the proposal for the pointer, the magnifier on
         myView->setNeedsDisplay(true);
     }
     onSetCursor(p, event);
@@ -531,7 +487,7 @@ void CaptureWindow::keyDown(const NSEvent& event)
             onOK();
         return;
     case K::Delete:
-        if (myView->isSelectOldShape)
+        if (myView->hasReselectedShape())
             onUndo();
         return;
     case K::Escape:
@@ -544,7 +500,7 @@ void CaptureWindow::keyDown(const NSEvent& event)
         return;
     case K::Shift:
     case K::RightShift:
-        if (myView->captureState == kStateMosaic && !myView->currShape.m_isDrawLineFlag) {
+        if (cursorFollowsShift()) {
             onSetCursor(event.locationInWindow, event);
             return;
         }
@@ -560,8 +516,7 @@ void CaptureWindow::keyUp(const NSEvent& event)
 {
     // Also while the save panel is open.
     const int code = event.keyCode;
-    if ((code == VirtualKey::Shift || code == VirtualKey::RightShift) && myView->captureState == kStateMosaic
-        && !myView->currShape.m_isDrawLineFlag)
+    if ((code == VirtualKey::Shift || code == VirtualKey::RightShift) && cursorFollowsShift())
         onSetCursor(event.locationInWindow, event);
     if (m_keyEventInFlight)
         QWidget::keyReleaseEvent(m_keyEventInFlight);
@@ -577,7 +532,8 @@ void CaptureWindow::onSetCursor(const QPointF& p, const NSEvent& /*event*/)
         return;
     }
     const int state = myView->captureState;
-    const bool drawing = isDrawingState(state);
+    const ToolRow* tool = toolForState(state);
+    const bool drawing = tool != nullptr;
     // The resize cursor of a handle, by its index: corners and edges alike
     // for the region and for a picked shape.
     const auto resizeCursor = [&](int index) -> const QCursor& {
@@ -588,11 +544,12 @@ void CaptureWindow::onSetCursor(const QPointF& p, const NSEvent& /*event*/)
         default: return cursorTopBottom;
         }
     };
-    if (drawing && myView->enableRedrawShape && myView->isSelectOldShape) {
+    if (drawing && myView->hasReselectedShape()) {
         const DrawShape& shape = myView->currShape;
         const int index = myView->isInShapePoints(p, &shape);
-        const bool ends = state == kStateArrow || shape.m_eType == kShapeArrow
-            || (shape.m_isDrawLineFlag && (shape.m_eType == kShapeBrush || shape.m_eType == kShapeHighlighter));
+        const EditHandles handles = shapeKind(shape.m_eType).handles;
+        const bool ends = shapeKind(tool->shapeType).handles == EditHandles::Ends || handles == EditHandles::Ends
+            || (shape.m_isDrawLineFlag && handles == EditHandles::StraightEnds);
         if (index == 8) {
             setCursor(cursorMove);
             return;
@@ -617,7 +574,7 @@ void CaptureWindow::onSetCursor(const QPointF& p, const NSEvent& /*event*/)
         setCursor(Qt::ArrowCursor);
     } else if (state == kStateIdle || (state >= kStateChosen && state <= kStateResizing)) {
         setCursor(cursorMove);
-    } else if (state == kStateMosaic) {
+    } else if (tool && tool->cursor == ToolCursor::PenSized) {
         const DrawShape& shape = myView->currShape;
         if (shape.m_isDrawLineFlag)
             setCursor(cursorCross);
@@ -640,6 +597,13 @@ void CaptureWindow::setToolSizeShow(const QRectF& rect)
     textSizeShow->setText(
         QString::asprintf("%d x %d", truncInt(rect.width()), truncInt(rect.height())));
     textSizeShow->update();
+}
+
+bool CaptureWindow::cursorFollowsShift() const
+{
+    // A pen-sized cursor turns into the cross for a Shift line.
+    const ToolRow* tool = toolForState(myView->captureState);
+    return tool && tool->cursor == ToolCursor::PenSized && !myView->currShape.m_isDrawLineFlag;
 }
 
 bool CaptureWindow::isInFirsttoolbar(const QPointF& point) const

@@ -4,6 +4,7 @@
 
 #include "canvas/BuildSwitches.h"
 #include "editor/LaunchValues.h"
+#include "editor/ToolTable.h"
 
 #include <QStringTokenizer>
 
@@ -20,23 +21,48 @@ void applyDefaultTooltips(QMap<QString, QString>& tooltips, bool english)
         tooltips[QString::fromLatin1(t.key)] = QString::fromUtf8(english ? t.english : t.chinese);
 }
 
-// Items 0-11 are the tooltips, 12-16 the five texts, 17-22 the tooltips of
-// the extension buttons; a list takes effect only as far as it is whole.
-// False when the list is too short to set the tooltips.
+// The items of SetToolbarText: the default tooltips' keys, then the five
+// texts, then the tooltips of the host's buttons.
+struct ToolbarTextItems {
+    QList<const char*> tooltipKeys;
+    QList<const char*> hostKeys;
+    qsizetype textsEnd() const { return tooltipKeys.size() + defaultTexts().size(); }
+    qsizetype end() const { return textsEnd() + hostKeys.size(); }
+};
+
+const ToolbarTextItems& toolbarTextItems()
+{
+    static const ToolbarTextItems items = [] {
+        ToolbarTextItems t;
+        for (const DefaultTooltip& tip : defaultTooltips())
+            t.tooltipKeys.append(tip.key);
+        for (const ToolRow& row : toolRows())
+            if (row.kind == ToolKind::HostButton)
+                t.hostKeys.append(row.key);
+        return t;
+    }();
+    return items;
+}
+
+// Each part of the list (tooltips, texts, the host buttons' tooltips) takes
+// effect only as far as the list holds it whole. False when the list is too
+// short to set the tooltips.
 bool applyToolbarText(QMap<QString, QString>& tooltips, const QStringList& items)
 {
+    const ToolbarTextItems& layout = toolbarTextItems();
     const qsizetype n = items.size();
-    if (n < 12)
+    if (n < layout.tooltipKeys.size())
         return false;
-    for (int i = 0; i < 12; ++i)
-        tooltips[QString::fromLatin1(defaultTooltips()[i].key)] = items[i];
-    if (n >= 17) {
-        for (int i = 0; i < 5; ++i)
-            *defaultTexts()[i].value = items[12 + i];
+    qsizetype i = 0;
+    for (const char* key : layout.tooltipKeys)
+        tooltips[QString::fromLatin1(key)] = items[i++];
+    if (n >= layout.textsEnd()) {
+        for (const DefaultText& text : defaultTexts())
+            *text.value = items[i++];
     }
-    if (n >= 23) {
-        for (int i = 0; i < 6; ++i)
-            tooltips[QStringLiteral("extbtn%1").arg(i + 1)] = items[17 + i];
+    if (n >= layout.end()) {
+        for (const char* key : layout.hostKeys)
+            tooltips[QString::fromLatin1(key)] = items[i++];
     }
     return true;
 }
@@ -121,12 +147,14 @@ void CaptureWindow::setCaptureParam(const Request& request)
 
     if (!g_bServerMode)
         m_savePath = text("DataSavePath").value_or(QString());
-    SetToolEnabled(QStringLiteral("glitter"), 1);
-    SetToolEnabled(QStringLiteral("mosaic"), 1);
+    for (const ToolRow& row : toolRows())
+        if (row.visibility == Visibility::ShownByRequest)
+            SetToolEnabled(QString::fromLatin1(row.key), 1);
     g_bEnglish = false;
     if (number("Ex") == 1)
         g_bEnglish = true;
-    setInt("BkDrawType", myView->backDrawType);
+    if (const std::optional<int> v = number("BkDrawType"))
+        myView->setBackDrawType(*v);
     setInt("Pensize", param.Pensize);
     setInt("DrawType", param.DrawType);
     if (const std::optional<int> v = number("Transparent"))
@@ -151,7 +179,7 @@ void CaptureWindow::setCaptureParam(const Request& request)
         if (const std::optional<QString> v = text("SetWatermarkTextTypeEx"))
             applyTextTypeEx(*g_pWatermarkText, barList(*v, 13));
     }
-    const bool tooltipsSet = toolbarText && applyToolbarText(m_dicTooltips, barList(*toolbarText, 24));
+    const bool tooltipsSet = toolbarText && applyToolbarText(m_dicTooltips, barList(*toolbarText, toolbarTextItems().end() + 1));
     const std::optional<QString> moreInfo = text("MoreInfo");
     if (moreInfo)
         setMoreParam(*moreInfo);

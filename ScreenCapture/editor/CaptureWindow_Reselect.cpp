@@ -6,6 +6,7 @@
 #include "editor/CaptureWindow.h"
 
 #include "canvas/EditorConstants.h"
+#include "canvas/ShapeKinds.h"
 #include "editor/TextEntry.h"
 #include "editor/controls/NSColorButton.h"
 #include "editor/controls/NSMyPopUpButton.h"
@@ -21,24 +22,19 @@ void CaptureWindow::PickShapeFromListAddSelect()
     myView->PickShapeFromListAddSelect();
     setUndoState();
     generateCurrentImage(false); // without the picked shape, which is drawn as the current one
-    myView->isDrawCurrent = true;
 
-    DrawShape& shape = myView->currShape;
-    switch (shape.m_eType) {
-    case kShapeRectangle: onRect(); break;
-    case kShapeEllipse: onEllipse(); break;
-    case kShapeArrow: onArrow(); break;
-    case kShapeBrush: onBrush(); break;
-    case kShapeHighlighter: onGlitter(); break;
-    case kShapeText:
+    // The picked shape's tool; a shape that no press can hit is never
+    // picked.
+    const DrawShape& shape = myView->currShape;
+    const ToolRow* tool = shapeKind(shape.m_eType).hit != HitArea::None ? toolForShape(shape.m_eType) : nullptr;
+    const bool text = tool && tool->gesture == Gesture::Text;
+    if (text) {
         // Measured afresh, its top edge where it was, its width unbounded.
-        refitText(shape, shape.m_textSize, 0);
-        onText();
-        break;
-    default:
-        break;
+        myView->refitReselectedText(shape.m_textSize, 0);
     }
-    if (shape.m_eType == kShapeText) {
+    if (tool)
+        (this->*tool->handler)();
+    if (text) {
         if (txtSizeButton)
             txtSizeButton->setTitle(QString::asprintf("%dpt", shape.m_textSize));
     } else if (shape.m_penSize == kPenSmall) {
@@ -56,27 +52,18 @@ void CaptureWindow::PickShapeFromListAddSelect()
 
 void CaptureWindow::InitCurrSelectShapePos()
 {
-    // A text's own rectangle is unbounded in width; its box is what the
-    // user sees and reshapes.
-    const DrawShape& shape = myView->currShape;
-    const QRectF r = shape.m_eType == kShapeText ? shape.m_textrect : shape.m_rect;
+    const QRectF r = editBox(myView->currShape);
     const qreal x = r.x(), y = r.y(), w = r.width(), h = r.height();
     ptLefttop = QPointF(x, y);
     ptRighttop = QPointF(x + w, y);
     ptLeftbottom = QPointF(x, y + h);
     ptRightbottom = QPointF(x + w, y + h);
-    myView->isDrawCurrent = true;
-    myView->isReDrawingShape = true;
-    myView->isSelectOldShape = true;
-    myView->drawTracker = true;
+    myView->holdReselection();
 }
 
 void CaptureWindow::AddSelectShapeToList()
 {
-    myView->isDrawCurrent = false;
-    myView->isReDrawingShape = false;
-    myView->isSelectOldShape = false;
-    myView->drawTracker = false;
+    myView->dropReselection();
     myView->addNewShape();
     setUndoState();
     generateCurrentImage(false);
@@ -84,11 +71,11 @@ void CaptureWindow::AddSelectShapeToList()
 
 bool CaptureWindow::reselectPress(const QPointF& p)
 {
-    if (myView->isSelectOldShape) {
+    if (myView->hasReselectedShape()) {
         const int index = myView->isInShapePoints(p, &myView->currShape);
         if (index >= 0) {
             InitCurrSelectShapePos();
-            myView->m_nDragIndex = index;
+            myView->pickHandle(index);
             startLocation = p;
             return true;
         }
@@ -98,42 +85,29 @@ bool CaptureWindow::reselectPress(const QPointF& p)
         return false;
     PickShapeFromListAddSelect();
     InitCurrSelectShapePos();
-    myView->m_nDragIndex = 8;
+    myView->pickHandle(8);
     startLocation = p;
     return true;
 }
 
 void CaptureWindow::reshapeDrag(const QPointF& p)
 {
-    DrawShape& shape = myView->currShape;
+    const DrawShape& shape = myView->currShape;
     const int index = myView->m_nDragIndex;
     const QPointF d = p - startLocation;
     const QRectF& r = shape.m_rect;
     sysLog(QString::asprintf("y___%f, %f,%f, %f,%f", d.y(), r.x(), r.y(), r.width(), r.height()));
     sysLog(QString::asprintf("drag  %f, %f, %f, %f", startLocation.x(), startLocation.y(), p.x(), p.y()));
 
-    const bool corners = shape.m_eType == kShapeRectangle || shape.m_eType == kShapeEllipse
-        || shape.m_eType == kShapeText;
+    const bool corners = shapeKind(shape.m_eType).reshapedByCorners;
     if (index == 8) {
-        myView->ResetPathOffset(float(d.x()), float(d.y()));
-        shape.m_rect.translate(d);
-        shape.m_textrect.translate(d);
-        shape.m_startPoint += d;
-        shape.m_endPoint += d;
+        myView->moveReselected(d);
         // The corners follow, for a reshaping that comes next.
         InitCurrSelectShapePos();
     } else if (corners && index >= 0 && index <= 7) {
-        const QRectF box = moveCorner(index, p);
-        if (shape.m_eType == kShapeText) {
-            shape.m_textrect = box;
-            shape.m_rect = QRectF(box.x(), box.y(), shape.m_rect.width(), box.height());
-        } else {
-            shape.m_rect = box;
-        }
+        myView->reshapeReselected(moveCorner(index, p));
     } else if (index == 0 || index == 1) {
-        // Arrows and straight lines by their tail or their tip.
-        (index == 0 ? shape.m_startPoint : shape.m_endPoint) = p;
-        shape.m_rect = QRectF(shape.m_startPoint, shape.m_endPoint).normalized();
+        myView->moveReselectedEnd(index, p);
     }
     startLocation = p;
     myView->setImagePaint(p, false);

@@ -24,7 +24,7 @@ void CaptureWindow::NoticeCaptureResult(int code)
 {
     QJsonObject& result = g_dicCaptureResult;
     result = QJsonObject();
-    const QRectF& r = captureWindowRect;
+    const QRectF r = captureWindowRect();
     const qreal h = rectScreen.height();
     result[QStringLiteral("Type")] = code;
     // Held to the int range: no conversion is out of reach.

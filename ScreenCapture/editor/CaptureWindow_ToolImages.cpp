@@ -1,6 +1,8 @@
 // The host's images for toolbar elements, recorded by extension items.
 #include "editor/CaptureWindow.h"
 
+#include "editor/ToolTable.h"
+
 #include <QByteArray>
 
 namespace zc {
@@ -25,11 +27,8 @@ ToolImage LoadToolImage(const QString& key, bool hover, bool second)
 
 bool IsExtButtonKey(const QString& key)
 {
-    static const QStringList keys = {
-        QStringLiteral("extbtn1"), QStringLiteral("extbtn2"), QStringLiteral("extbtn3"), QStringLiteral("extbtn4"),
-        QStringLiteral("extbtn5"), QStringLiteral("extbtn6"), QStringLiteral("barsplitext"),
-    };
-    return keys.contains(key);
+    const ToolRow* row = toolRow(key);
+    return row && row->hostExtension;
 }
 
 } // namespace zc

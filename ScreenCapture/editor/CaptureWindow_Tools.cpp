@@ -3,8 +3,11 @@
 #include "editor/CaptureWindow.h"
 
 #include "canvas/EditorConstants.h"
+#include "canvas/ShapeKinds.h"
+#include "canvas/ShapeText.h"
 #include "editor/BarsLayout.h"
 #include "editor/TextEntry.h"
+#include "editor/ToolTable.h"
 #include "editor/controls/NSColorButton.h"
 #include "editor/controls/NSMyPopUpButton.h"
 #include "editor/controls/NSMyTextField.h"
@@ -30,17 +33,10 @@ bool IsToolEnabled(const QString& key)
 
 void setToolVisibilityDefaults()
 {
-    // The highlighter and the mosaic wait for a request; the caption key
-    // "finish_text" gets no entry.
-    const std::pair<const char*, int> defaults[] = {
-        {"rectangle", 1}, {"circle", 1},  {"arrow", 1},     {"brush", 1},   {"glitter", 0},
-        {"mosaic", 0},    {"text", 1},    {"barsplit1", 1}, {"undo", 1},    {"save", 1},
-        {"exit", 1},      {"finish", 1},  {"extbtn1", 0},   {"extbtn2", 0}, {"extbtn3", 0},
-        {"barsplitext", 0}, {"extbtn4", 0}, {"extbtn5", 0}, {"extbtn6", 0}, {"barsplit2", 1},
-        {"rectsize", 1},
-    };
-    for (const auto& [key, value] : defaults)
-        SetToolEnabled(QString::fromLatin1(key), value);
+    for (const ToolRow& row : toolRows()) {
+        if (row.visibility != Visibility::NoEntry)
+            SetToolEnabled(QString::fromLatin1(row.key), row.visibility == Visibility::Shown ? 1 : 0);
+    }
 }
 
 // --- Tool, pen-size, colour and text-size handlers ---------------------------
@@ -68,51 +64,52 @@ void applyToAllText(QWidget* textView, Apply apply)
 
 } // namespace
 
-void CaptureWindow::selectTool(int state, SpecialNSButton* button, const char* logLine, bool commitText,
-                               bool textLayout, bool hideSwatches)
+void CaptureWindow::chooseTool(int state)
 {
-    if (commitText)
+    const ToolRow* tool = toolForState(state);
+    if (!tool)
+        return;
+    // Only the text tool leaves an open text box open.
+    const bool text = tool->gesture == Gesture::Text;
+    // Built once per grab, on the first choice of such a tool.
+    if (shapeKind(tool->shapeType).mosaicPattern)
+        myView->preparePattern([this] { return generateMosaicImage(myView->originImage, 4); });
+    if (!text)
         appendText();
     clearToolBorder();
-    if (textLayout)
+    if (text)
         TxtType();
     else
         OtherType();
-    setColorShow(hideSwatches);
-    if (button)
+    setColorShow(tool->hidesSwatches);
+    if (SpecialNSButton* button = this->*tool->button)
         button->setSelected(true);
-    if (logLine)
-        sysLog(QString::fromLatin1(logLine));
-    myView->captureState = state;
+    if (tool->logLine)
+        sysLog(QString::fromLatin1(tool->logLine));
+    myView->setCaptureState(tool->state);
     myView->setDrawDragPoints(false);
     showToolbar(true);
 }
 
-void CaptureWindow::onRect() { selectTool(kStateRectangle, rectButton, nullptr, true, false, false); }
-void CaptureWindow::onEllipse() { selectTool(kStateEllipse, ellipseButton, nullptr, true, false, false); }
-void CaptureWindow::onArrow() { selectTool(kStateArrow, arrowButton, "onArrow", true, false, false); }
-void CaptureWindow::onBrush() { selectTool(kStateBrush, brushButton, "onBrush", true, false, false); }
-void CaptureWindow::onGlitter() { selectTool(kStateHighlighter, glitterButton, "onGlitter", true, false, false); }
-void CaptureWindow::onText() { selectTool(kStateText, textButton, "onText", false, true, false); }
-
-void CaptureWindow::onMosaic()
-{
-    // Built once per grab, on the first choice of the tool.
-    if (myView->mosaicImage.isNull())
-        myView->mosaicImage = generateMosaicImage(myView->originImage, 4);
-    myView->mosaicColor = QBrush(myView->mosaicImage);
-    selectTool(kStateMosaic, mosaicButton, "onMosaic", true, false, true);
-}
+void CaptureWindow::onRect() { chooseTool(kStateRectangle); }
+void CaptureWindow::onEllipse() { chooseTool(kStateEllipse); }
+void CaptureWindow::onArrow() { chooseTool(kStateArrow); }
+void CaptureWindow::onBrush() { chooseTool(kStateBrush); }
+void CaptureWindow::onGlitter() { chooseTool(kStateHighlighter); }
+void CaptureWindow::onMosaic() { chooseTool(kStateMosaic); }
+void CaptureWindow::onText() { chooseTool(kStateText); }
 
 void CaptureWindow::clearToolBorder()
 {
-    for (SpecialNSButton* b : {arrowButton, textButton, rectButton, brushButton, glitterButton, mosaicButton,
-                               ellipseButton})
-        if (b)
+    for (const ToolRow& row : toolRows()) {
+        SpecialNSButton* b = row.button ? this->*row.button : nullptr;
+        if (!b)
+            continue;
+        if (row.kind == ToolKind::Tool)
             b->setSelected(false);
-    for (SpecialNSButton* b : {okButton, cancelButton, saveButton, undoButton})
-        if (b)
+        else if (row.kind == ToolKind::Action)
             b->setIsHover(false);
+    }
 }
 
 void CaptureWindow::clearSizeBorder()
@@ -169,8 +166,8 @@ void CaptureWindow::penSize(SpecialNSButton* button, int code)
     clearSizeBorder();
     if (button)
         button->setSelected(true);
-    myView->currShape.m_penSize = code;
-    if (myView->enableRedrawShape && myView->isSelectOldShape)
+    myView->setPenSize(code);
+    if (myView->hasReselectedShape())
         myView->setDrawDragPoints(true);
 }
 
@@ -182,19 +179,15 @@ void CaptureWindow::applyColor(const QColor& color, int index)
 {
     if (currentColorView)
         currentColorView->setBkColor(color);
-    DrawShape& shape = myView->currShape;
-    shape.m_penColor = color;
-    shape.m_colorIndex = index;
+    myView->setPenColor(color, index);
     if (textView) {
         // All text of an open box and its caret take the colour at once.
-        applyToAllText(textView, [&](QTextCharFormat& f) { f.setForeground(shape.m_penColor); });
+        applyToAllText(textView, [&](QTextCharFormat& f) { f.setForeground(color); });
         if (auto* box = qobject_cast<QTextEdit*>(textView))
-            setTextBoxColour(*box, shape.m_penColor);
+            setTextBoxColour(*box, color);
     }
-    if (myView->enableRedrawShape && myView->isSelectOldShape) {
-        // A re-selected text takes the colour for all of it.
-        if (shape.m_eType == kShapeText)
-            shape.m_textString.foregroundColor = color;
+    if (myView->hasReselectedShape()) {
+        myView->recolourReselectedText(color);
         myView->setDrawDragPoints(true);
     }
 }
@@ -225,18 +218,17 @@ void CaptureWindow::handlePopBtn(NSMyPopUpButton* popup)
     popup->setTitle(popup->selectedItemTitle());
     popup->update();
     const int size = intValue(popup->title());
-    myView->currShape.m_textSize = size;
+    myView->setTextSize(size);
     if (textView) {
         const QFont font = textShapeFont(size);
         textView->setFont(font);
         applyToAllText(textView, [&](QTextCharFormat& f) { f.setFont(font, QTextCharFormat::FontPropertiesAll); });
     }
-    DrawShape& shape = myView->currShape;
-    if (myView->enableRedrawShape && myView->isSelectOldShape && shape.m_eType == kShapeText) {
+    if (myView->hasReselectedShape() && myView->currShape.m_eType == kShapeText) {
         // A re-selected text takes the size; its top edge stays where it is
         // and its width has no limit.
-        refitText(shape, size, 20);
-        myView->update();
+        myView->refitReselectedText(size, 20);
+        myView->setNeedsDisplay(true);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "canvas/ProductSites.h"
 #include "canvas/Records.h"
+#include "editor/ToolTable.h"
 
 namespace zc {
 
@@ -21,16 +22,12 @@ QString g_strPrepareHint1;
 QString g_strPrepareHint2;
 QString g_strSavePanelMessage;
 
-const QStringList g_toolKeys = {
-    QStringLiteral("rectangle"), QStringLiteral("circle"),      QStringLiteral("arrow"),
-    QStringLiteral("brush"),     QStringLiteral("glitter"),     QStringLiteral("mosaic"),
-    QStringLiteral("text"),      QStringLiteral("barsplit1"),   QStringLiteral("undo"),
-    QStringLiteral("save"),      QStringLiteral("exit"),        QStringLiteral("finish"),
-    QStringLiteral("rectsize"),  QStringLiteral("finish_text"), QStringLiteral("barsplit2"),
-    QStringLiteral("extbtn1"),   QStringLiteral("extbtn2"),     QStringLiteral("extbtn3"),
-    QStringLiteral("barsplitext"), QStringLiteral("extbtn4"),   QStringLiteral("extbtn5"),
-    QStringLiteral("extbtn6"),
-};
+const QStringList g_toolKeys = [] {
+    QStringList keys;
+    for (const ToolRow& row : toolRows())
+        keys << QString::fromLatin1(row.key);
+    return keys;
+}();
 
 std::map<std::string, int> ToolVisibilityMap;
 std::unique_ptr<TitleAttributes> g_dicTitleAttributes;
@@ -56,19 +53,6 @@ void applyDefaultTexts(bool english)
 {
     for (const DefaultText& t : defaultTexts())
         *t.value = english ? t.english : t.chinese;
-}
-
-const QList<DefaultTooltip>& defaultTooltips()
-{
-    static const QList<DefaultTooltip> tooltips = {
-        {"rectangle", "矩形工具", "Rectangle"}, {"circle", "椭圆工具", "Circle"},
-        {"arrow", "箭头工具", "Arrow"},         {"brush", "画刷工具", "Brush"},
-        {"glitter", "荧光笔工具", "Glitter"},   {"mosaic", "马赛克工具", "Mosaic"},
-        {"text", "文字工具", "Text"},           {"undo", "撤销", "Undo"},
-        {"save", "保存", "Save"},               {"exit", "结束截图", "Exit"},
-        {"finish", "完成截图", "Finish"},       {"finish_text", "完成", "Finish"},
-    };
-    return tooltips;
 }
 
 AlertSpec saveFailedAlert(const QString& path, const QString& reason, bool english)

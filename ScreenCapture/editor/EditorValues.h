@@ -44,7 +44,8 @@ extern QString g_strPrepareHint1;
 extern QString g_strPrepareHint2;
 extern QString g_strSavePanelMessage; // message of the save panel
 
-// The 22 names of the toolbar elements, in table order.
+// The 22 tool keys, the names of the toolbar elements, in the order of the
+// tool table (editor/ToolTable.h).
 extern const QStringList g_toolKeys;
 
 // Tool key (UTF-8) to visibility; 1 is shown, anything else or no entry is
@@ -77,15 +78,6 @@ struct DefaultText {
 const QList<DefaultText>& defaultTexts();
 // Every default text in the language.
 void applyDefaultTexts(bool english);
-
-// The default tooltips, in the order of the first twelve items of
-// SetToolbarText.
-struct DefaultTooltip {
-    const char* key;
-    const char* chinese; // UTF-8
-    const char* english;
-};
-const QList<DefaultTooltip>& defaultTooltips();
 
 // The alert of a save that wrote nothing: the path and the reason, with one
 // button, in the language.

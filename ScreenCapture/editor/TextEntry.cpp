@@ -170,31 +170,11 @@ void openTextBox(CaptureWindow& w, const QPointF& p)
     }
     // The size and the colour the colour bar shows; before the bars exist,
     // 16 points in the pen's colour.
-    shape.m_textSize = w.txtSizeButton ? intValue(w.txtSizeButton->title()) : 16;
+    myView->setTextSize(w.txtSizeButton ? intValue(w.txtSizeButton->title()) : 16);
     if (w.currentColorView)
-        shape.m_penColor = w.currentColorView->getBkColor();
+        myView->setPenColor(w.currentColorView->getBkColor());
     if (box)
         styleTextBox(*box, shape);
-}
-
-QFont textShapeFont(int size)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(std::max(1, size));
-    return font;
-}
-
-void refitText(DrawShape& shape, int size, qreal extraWidth)
-{
-    const QFont font = textShapeFont(size);
-    shape.m_textString.font = font;
-    const QSizeF measured =
-        QFontMetricsF(font).boundingRect(QRectF(0, 0, 1e9, 1e9), Qt::TextDontClip, shape.m_textString.string).size();
-    const QRectF old = shape.m_textrect;
-    const qreal w2 = measured.width(), h2 = measured.height();
-    const qreal y = old.y() - (h2 - old.height());
-    shape.m_textrect = QRectF(old.x(), y, w2 + extraWidth, h2);
-    shape.m_rect = QRectF(old.x(), y, kUnboundedTextWidth, h2);
 }
 
 void CaptureWindow::showTextView()
@@ -216,15 +196,13 @@ void CaptureWindow::showTextView()
                                        shape.m_rect.y() + frame.height() - region.y()));
         box->setFocus(Qt::MouseFocusReason);
     }
-    shape.m_textSize = txtSizeButton ? intValue(txtSizeButton->title()) : shape.m_textSize;
+    if (txtSizeButton)
+        myView->setTextSize(intValue(txtSizeButton->title()));
     if (currentColorView)
-        shape.m_penColor = currentColorView->getBkColor();
+        myView->setPenColor(currentColorView->getBkColor());
     if (box)
         styleTextBox(*box, shape);
-    myView->resetCurrPen();
-    myView->isDrawCurrent = false;
-    myView->isSelectOldShape = false;
-    myView->isReDrawingShape = false;
+    myView->reopenedAsText();
     if (box)
         box->show();
 }
@@ -244,15 +222,7 @@ void CaptureWindow::appendText()
         myView->setNeedsDisplay(true);
         return;
     }
-    DrawShape& shape = myView->currShape;
-    shape.m_eType = kShapeText;
-    shape.m_textString = textBoxContent(*box);
-    // Moved 5 points right, where the box shows its lines; drawn unbounded
-    // so that no line wraps.
-    const QRectF f = viewFrame(box);
-    shape.m_textrect = QRectF(f.x() + kTextLinePadding, f.y(), f.width(), f.height());
-    shape.m_rect = QRectF(f.x() + kTextLinePadding, f.y(), kUnboundedTextWidth, f.height());
-    myView->addNewShape();
+    myView->commitText(textBoxContent(*box), viewFrame(box));
     setUndoState();
     box->hide();
     generateCurrentImage(false);

@@ -32,14 +32,6 @@ void setTextBoxColour(QTextEdit& box, const QColor& colour);
 void setTextBoxMaxSize(QTextEdit& box, const QSizeF& maxSize);
 QSizeF textBoxMaxSize(const QTextEdit& box);
 
-// The font of typed text: "Arial" at the text size in points, at least 1.
-QFont textShapeFont(int size);
-
-// A re-selected text shape in "Arial" at `size`, measured afresh without a
-// width limit: its box that size (plus extraWidth) with its top edge kept,
-// its drawing rectangle as high with the unbounded width.
-void refitText(DrawShape& shape, int size, qreal extraWidth);
-
 // What the box holds, as a text shape stores it: its plain text with the
 // font and the colour of its text.
 AttributedText textBoxContent(const QTextEdit& box);

@@ -234,9 +234,12 @@ QByteArray encodeJpeg(const QImage& source, int quality, int strips, QString* er
         return failed(error, "image too tall for JPEG");
     const int mcuRows = (image.height() + kMcuRows - 1) / kMcuRows;
     if (strips <= 0) {
-        // A strip of fewer than an eighth of a megapixel isn't worth a thread.
+        // Strips of a thirty-second of a megapixel at least, up to four a
+        // core: the pool hands them out as cores come free, which keeps a
+        // busy machine's cores filled, and the clipboard's PNG is made
+        // interval by interval in the same pieces, in order.
         const long pixels = long(image.width()) * image.height();
-        strips = int(std::clamp<long>(pixels / (1 << 17), 1, std::max(1u, std::thread::hardware_concurrency())));
+        strips = int(std::clamp<long>(pixels / (1 << 15), 1, 4 * std::max(1u, std::thread::hardware_concurrency())));
     }
     strips = std::clamp(strips, 1, mcuRows);
     if (strips == 1)

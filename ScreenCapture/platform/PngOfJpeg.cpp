@@ -1,6 +1,7 @@
 #include "platform/PngOfJpeg.h"
 
 #include "platform/Parallel.h"
+#include "platform/RowDeflate.h"
 
 #include <cstdio> // before libjpeg's headers, which need FILE
 #include <jpeglib.h>
@@ -8,12 +9,21 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <system_error>
 #include <csetjmp>
+#include <functional>
+#include <memory>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zc {
 
@@ -27,6 +37,7 @@ struct Layout {
     int width = 0, height = 0;
     size_t sosEnd = 0;         // the entropy-coded data starts here
     size_t heightOffset = 0;   // of the frame's height field
+    size_t restartOffset = 0;  // of the restart interval's field
     int stripRows = 0;         // rows a restart interval covers; 0: one piece
     std::vector<std::pair<size_t, size_t>> strips; // [begin, end) of each interval's data
     int densityUnit = 0, xDensity = 0, yDensity = 0; // JFIF's
@@ -71,6 +82,7 @@ bool readLayout(const unsigned char* d, size_t n, Layout& l)
                 fullResolution = fullResolution && seg[6 + c * 3 + 1] == 0x11;
         } else if (marker == 0xDD && len >= 4) {
             restartMcus = int(be16(seg));
+            l.restartOffset = i + 4;
         } else if (marker == 0xE0 && len >= 16 && std::memcmp(seg, "JFIF\0", 5) == 0) {
             l.densityUnit = seg[7];
             l.xDensity = int(be16(seg + 8));
@@ -179,9 +191,10 @@ void skipInput(j_decompress_ptr cinfo, long count)
 
 void termSource(j_decompress_ptr) {}
 
-// Decodes the pieces as RGB into `rows` rows of `stride` bytes at `out`;
-// false when libjpeg fails or the size is not the one expected.
-bool decodeRows(Pieces& src, int width, int rows, unsigned char* out, size_t stride)
+// Decodes the pieces as RGB, row y into into(y), calling decoded(y) once it
+// is there; false when libjpeg fails or the size is not the one expected.
+bool decodeRows(Pieces& src, int width, int rows, const std::function<unsigned char*(int)>& into,
+                const std::function<void(int)>& decoded)
 {
     jpeg_decompress_struct cinfo;
     ErrorTrap trap;
@@ -195,7 +208,8 @@ bool decodeRows(Pieces& src, int width, int rows, unsigned char* out, size_t str
     src.mgr.term_source = termSource;
     src.mgr.bytes_in_buffer = 0;
     src.mgr.next_input_byte = nullptr;
-    // Only libjpeg's C frames lie between here and the jump back.
+    // Only libjpeg's C frames lie between here and the jump back: the
+    // callbacks run between libjpeg's calls, never inside one.
     if (setjmp(trap.back)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -210,8 +224,11 @@ bool decodeRows(Pieces& src, int width, int rows, unsigned char* out, size_t str
         && cinfo.output_components == 3;
     if (sized) {
         while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = out + size_t(cinfo.output_scanline) * stride;
+            const int y = int(cinfo.output_scanline);
+            JSAMPROW row = into(y);
             jpeg_read_scanlines(&cinfo, &row, 1);
+            if (decoded)
+                decoded(y);
         }
         jpeg_finish_decompress(&cinfo);
     }
@@ -221,150 +238,149 @@ bool decodeRows(Pieces& src, int width, int rows, unsigned char* out, size_t str
 
 // --- Encoding ----------------------------------------------------------------
 
-// One strip's part of the zlib stream: its rows filtered and deflated as a
-// raw stream that ends byte-aligned (a sync flush), or finished for the
-// last strip, so that the parts join into one stream. Also the Adler-32 of
-// the filtered rows, which zlib's trailer needs for the whole.
-struct Deflated {
-    std::vector<unsigned char> data;
-    uLong adler = 1;
-    uLong filteredSize = 0;
-    bool ok = false;
-};
+// Rows are deflated this many at a time, while they are in the cache.
+constexpr int kRowsAtOnce = 16;
 
-// Filters rows [0, rows) of the RGB pixels (`stride` bytes a row): the
-// first with Sub, the others with Up.
-void filterRows(const unsigned char* pixels, size_t stride, int width, int rows, unsigned char* out)
-{
-    const size_t bytes = size_t(width) * 3;
-    for (int y = 0; y < rows; ++y) {
-        const unsigned char* row = pixels + size_t(y) * stride;
-        unsigned char* o = out + size_t(y) * (bytes + 1);
-        if (y == 0) {
+const unsigned char kIdat[4] = {'I', 'D', 'A', 'T'};
+
+// One strip's part of the zlib stream: its rows filtered as they come (the
+// first with Sub, every other with Up, so that no strip needs another's
+// pixels) and deflated a few at a time, in a part that ends byte-aligned,
+// or finished for the last strip, so that the parts join into one stream.
+// Also the Adler-32 of the filtered rows, which zlib's trailer needs for the
+// whole, and the CRC of the part's IDAT chunk.
+class StripEncoder {
+public:
+    StripEncoder(int width, int rows) : m_width(width), m_rows(rows), m_rowBytes(size_t(width) * 3 + 1)
+    {
+        try {
+            // The rows being deflated, after the last row deflated before.
+            m_window.reset(new unsigned char[m_rowBytes * (kRowsAtOnce + 1)]);
+            m_deflater = std::make_unique<RowDeflater>(m_rowBytes * size_t(rows), m_rowBytes);
+        } catch (const std::bad_alloc&) {
+            m_deflater.reset();
+        }
+    }
+
+    // The next row's pixels, and the row above it (nullptr for the first).
+    void addRow(const unsigned char* row, const unsigned char* above)
+    {
+        if (!m_deflater || !m_deflater->ok() || m_added >= m_rows)
+            return;
+        const size_t bytes = size_t(m_width) * 3;
+        unsigned char* rows = m_window.get() + m_rowBytes;
+        unsigned char* o = rows + size_t(m_waiting) * m_rowBytes;
+        if (!above) {
             o[0] = 1; // Sub
             std::memcpy(o + 1, row, std::min<size_t>(3, bytes));
             for (size_t x = 3; x < bytes; ++x)
                 o[1 + x] = static_cast<unsigned char>(row[x] - row[x - 3]);
         } else {
             o[0] = 2; // Up
-            const unsigned char* above = row - stride;
-            for (size_t x = 0; x < bytes; ++x)
-                o[1 + x] = static_cast<unsigned char>(row[x] - above[x]);
+            subtract(row, above, o + 1, bytes);
         }
+        ++m_added;
+        if (++m_waiting < kRowsAtOnce && m_added < m_rows)
+            return;
+        const size_t n = size_t(m_waiting) * m_rowBytes;
+        m_adler = adler32(m_adler, rows, uInt(n));
+        m_deflater->add(rows, n, m_added > m_waiting ? m_rowBytes : 0);
+        // The last row stays, for the repeats of the next rows to look back.
+        std::memcpy(m_window.get(), rows + n - m_rowBytes, m_rowBytes);
+        m_waiting = 0;
     }
+
+    // Ends the part; false when a row is missing or there was no memory.
+    bool finish(bool last)
+    {
+        if (!m_deflater || !m_deflater->ok() || m_added != m_rows)
+            return false;
+        m_deflater->finish(last);
+        m_crc = crc32(crc32(0, kIdat, 4), m_deflater->output(), uInt(m_deflater->outputSize()));
+        m_window.reset();
+        return true;
+    }
+
+    const unsigned char* data() const { return m_deflater->output(); }
+    size_t size() const { return m_deflater->outputSize(); }
+    uLong adler() const { return m_adler; }
+    uLong filteredSize() const { return uLong(m_rowBytes * size_t(m_rows)); }
+    uLong crc() const { return m_crc; } // of "IDAT" and the data
+
+private:
+    // out = a - b, byte by byte: the Up filter.
+    static void subtract(const unsigned char* a, const unsigned char* b, unsigned char* out, size_t n)
+    {
+        size_t x = 0;
+#if defined(__SSE2__)
+        for (; x + 16 <= n; x += 16) {
+            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_sub_epi8(va, vb));
+        }
+#endif
+        for (; x < n; ++x)
+            out[x] = static_cast<unsigned char>(a[x] - b[x]);
+    }
+
+    int m_width, m_rows;
+    size_t m_rowBytes;
+    int m_added = 0;   // rows given
+    int m_waiting = 0; // rows in the window, not yet deflated
+    std::unique_ptr<unsigned char[]> m_window;
+    std::unique_ptr<RowDeflater> m_deflater;
+    uLong m_adler = 1;
+    uLong m_crc = 0;
+};
+
+void put32(unsigned char* out, quint32 v)
+{
+    out[0] = static_cast<unsigned char>(v >> 24);
+    out[1] = static_cast<unsigned char>(v >> 16);
+    out[2] = static_cast<unsigned char>(v >> 8);
+    out[3] = static_cast<unsigned char>(v);
 }
 
-Deflated deflateStrip(const unsigned char* pixels, size_t stride, int width, int rows, bool last)
+// A whole chunk at `out`; returns the bytes written.
+size_t chunk(unsigned char* out, const char* type, const unsigned char* data, size_t size)
 {
-    Deflated d;
-    const size_t rowBytes = size_t(width) * 3 + 1;
-    std::vector<unsigned char> filtered;
-    try {
-        filtered.resize(rowBytes * size_t(rows));
-    } catch (const std::bad_alloc&) {
-        return d;
-    }
-    filterRows(pixels, stride, width, rows, filtered.data());
-    d.filteredSize = uLong(filtered.size());
-    d.adler = adler32(1, filtered.data(), uInt(filtered.size()));
-
-    z_stream z{};
-    // Runs only (matches at distance one): after the Up filter a screen's
-    // flat areas are runs of zeros, and its detail gains little from the
-    // longer matches the other strategies spend their time on.
-    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
-        return d;
-    try {
-        d.data.resize(deflateBound(&z, uLong(filtered.size())) + 16);
-    } catch (const std::bad_alloc&) {
-        deflateEnd(&z);
-        return d;
-    }
-    z.next_in = filtered.data();
-    z.avail_in = uInt(filtered.size());
-    z.next_out = d.data.data();
-    z.avail_out = uInt(d.data.size());
-    const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-    d.ok = (last ? r == Z_STREAM_END : r == Z_OK) && z.avail_in == 0;
-    d.data.resize(d.data.size() - z.avail_out);
-    deflateEnd(&z);
-    return d;
+    put32(out, quint32(size));
+    std::memcpy(out + 4, type, 4);
+    if (size)
+        std::memcpy(out + 8, data, size);
+    put32(out + 8 + size, quint32(crc32(0, out + 4, uInt(size + 4))));
+    return size + 12;
 }
 
-void put32(QByteArray& out, quint32 v)
+// What comes before the strips' IDATs: the signature, IHDR (RGB, 8 bits),
+// pHYs (the JFIF density as pixels per metre) and the zlib header in an
+// IDAT of its own.
+std::vector<unsigned char> pngHead(const Layout& l)
 {
-    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    out.append(b, 4);
-}
-
-void chunk(QByteArray& out, const char* type, const unsigned char* data, size_t size, const unsigned char* tail = nullptr,
-           size_t tailSize = 0)
-{
-    put32(out, quint32(size + tailSize));
-    out.append(type, 4);
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
-    if (size) {
-        out.append(reinterpret_cast<const char*>(data), qsizetype(size));
-        crc = crc32(crc, data, uInt(size));
-    }
-    if (tailSize) {
-        out.append(reinterpret_cast<const char*>(tail), qsizetype(tailSize));
-        crc = crc32(crc, tail, uInt(tailSize));
-    }
-    put32(out, quint32(crc));
-}
-
-// The PNG of the strips: RGB, 8 bits, the JFIF density as pixels per metre.
-QByteArray assemble(const Layout& l, std::vector<Deflated>& parts)
-{
-    uLong adler = 1;
-    size_t total = 8 + 25 + 21 + 12 + 2 + 4 + 12;
-    for (const Deflated& p : parts) {
-        if (!p.ok)
-            return QByteArray();
-        adler = adler32_combine(adler, p.adler, z_off_t(p.filteredSize));
-        total += p.data.size() + 12;
-    }
-    QByteArray png;
-    try {
-        png.reserve(qsizetype(total));
-    } catch (const std::bad_alloc&) {
-        return QByteArray();
-    }
-    png.append("\x89PNG\r\n\x1a\n", 8);
-    unsigned char ihdr[13] = {};
-    for (int i = 0; i < 4; ++i) {
-        ihdr[i] = static_cast<unsigned char>(quint32(l.width) >> (24 - 8 * i));
-        ihdr[4 + i] = static_cast<unsigned char>(quint32(l.height) >> (24 - 8 * i));
-    }
-    ihdr[8] = 8; // bits per sample
-    ihdr[9] = 2; // RGB
-    chunk(png, "IHDR", ihdr, sizeof ihdr);
     // Dots per inch (1) or per centimetre (2) as whole dots per metre.
     const double perMetre = l.densityUnit == 1 ? 100 / 2.54 : l.densityUnit == 2 ? 100 : 0;
-    if (perMetre > 0 && l.xDensity > 0 && l.yDensity > 0) {
+    const bool density = perMetre > 0 && l.xDensity > 0 && l.yDensity > 0;
+    std::vector<unsigned char> head(8 + 25 + (density ? 21 : 0) + 14);
+    unsigned char* out = head.data();
+    std::memcpy(out, "\x89PNG\r\n\x1a\n", 8);
+    size_t n = 8;
+    unsigned char ihdr[13] = {};
+    put32(ihdr, quint32(l.width));
+    put32(ihdr + 4, quint32(l.height));
+    ihdr[8] = 8; // bits per sample
+    ihdr[9] = 2; // RGB
+    n += chunk(out + n, "IHDR", ihdr, sizeof ihdr);
+    if (density) {
         unsigned char phys[9] = {};
-        const quint32 x = quint32(l.xDensity * perMetre + 0.5), y = quint32(l.yDensity * perMetre + 0.5);
-        for (int i = 0; i < 4; ++i) {
-            phys[i] = static_cast<unsigned char>(x >> (24 - 8 * i));
-            phys[4 + i] = static_cast<unsigned char>(y >> (24 - 8 * i));
-        }
+        put32(phys, quint32(l.xDensity * perMetre + 0.5));
+        put32(phys + 4, quint32(l.yDensity * perMetre + 0.5));
         phys[8] = 1; // metres
-        chunk(png, "pHYs", phys, sizeof phys);
+        n += chunk(out + n, "pHYs", phys, sizeof phys);
     }
-    // The zlib header (deflate, 32K window, fastest level) opens the first
-    // part's chunk; the Adler-32 of all the filtered rows ends the last one's.
+    // Deflate, 32K window, fastest level.
     static const unsigned char zlibHeader[2] = {0x78, 0x01};
-    chunk(png, "IDAT", zlibHeader, 2);
-    const unsigned char trailer[4] = {static_cast<unsigned char>(adler >> 24), static_cast<unsigned char>(adler >> 16),
-                                      static_cast<unsigned char>(adler >> 8), static_cast<unsigned char>(adler)};
-    for (size_t s = 0; s < parts.size(); ++s) {
-        const bool last = s + 1 == parts.size();
-        chunk(png, "IDAT", parts[s].data.data(), parts[s].data.size(), last ? trailer : nullptr, last ? 4 : 0);
-        std::vector<unsigned char>().swap(parts[s].data);
-    }
-    chunk(png, "IEND", nullptr, 0);
-    return png;
+    chunk(out + n, "IDAT", zlibHeader, 2);
+    return head;
 }
 
 // Strips for an image decoded in one piece: an eighth of a megapixel at
@@ -377,65 +393,301 @@ int stripsFor(int width, int height)
 
 } // namespace
 
-QByteArray pngOfJpeg(const QByteArray& jpeg)
+struct PngMaking::Impl {
+    QByteArray jpeg;
+    std::function<void()> progressed;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+
+    Layout layout;
+    std::vector<unsigned char> head;
+    std::vector<std::unique_ptr<StripEncoder>> parts;
+    // Each part's chunk: its length and type before the data; the zlib
+    // trailer (the last part only) and the CRC after it.
+    struct Frame {
+        unsigned char before[8];
+        unsigned char after[8];
+        size_t afterSize;
+    };
+    std::vector<Frame> frames;
+    static constexpr unsigned char kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+
+    // The readable bytes: pieces of memory that never change once here, in
+    // the PNG's order, each with its offset.
+    struct Segment {
+        const unsigned char* data;
+        size_t size, at;
+    };
+    mutable std::mutex mutex;
+    std::vector<Segment> segments;
+    size_t readySize = 0;
+    std::vector<char> done; // of each part
+    int published = 0;      // parts readable
+    uLong adler = 1;        // of the parts readable
+    State state = State::Making;
+
+    void make();
+    bool makeStrips();
+    bool makeInOnePiece();
+    void partDone(int s, std::unique_ptr<StripEncoder> part);
+    // Room for `strips` parts; under the lock, as a reader may look at the
+    // segments meanwhile.
+    void prepare(int strips)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        parts.resize(size_t(strips));
+        frames.resize(size_t(strips));
+        done.assign(size_t(strips), 0);
+        segments.reserve(size_t(strips) * 3 + 2);
+    }
+    void fail();
+    void add(const unsigned char* data, size_t size)
+    {
+        segments.push_back(Segment{data, size, readySize});
+        readySize += size;
+    }
+    // Tells the one who waits; never under the lock, so that they may read.
+    void tell()
+    {
+        if (progressed)
+            progressed();
+    }
+};
+
+void PngMaking::Impl::make()
 {
     const auto* d = reinterpret_cast<const unsigned char*>(jpeg.constData());
     const size_t n = size_t(jpeg.size());
-    Layout l;
-    if (!readLayout(d, n, l))
-        return QByteArray();
-    if (l.stripRows > 0 && !findStrips(d, n, l))
-        l.stripRows = 0;
+    if (!readLayout(d, n, layout)) {
+        fail();
+        return;
+    }
+    if (layout.stripRows > 0 && !findStrips(d, n, layout))
+        layout.stripRows = 0;
+    head = pngHead(layout);
+    const bool made = layout.stripRows > 0 ? makeStrips() : makeInOnePiece();
+    if (!made)
+        fail();
+}
 
+void PngMaking::Impl::fail()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (state != State::Making)
+            return;
+        state = State::Failed;
+    }
+    tell();
+}
+
+// Part s done (nullptr: it failed): every part done in a row from the first
+// not yet readable becomes readable, with IEND after the last.
+void PngMaking::Impl::partDone(int s, std::unique_ptr<StripEncoder> part)
+{
+    if (!part) {
+        fail();
+        return;
+    }
+    const int count = int(parts.size());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (state != State::Making)
+            return;
+        parts[size_t(s)] = std::move(part);
+        done[size_t(s)] = 1;
+        if (s != published)
+            return;
+        if (published == 0)
+            add(head.data(), head.size());
+        for (; published < count && done[size_t(published)]; ++published) {
+            const StripEncoder& p = *parts[size_t(published)];
+            Frame& f = frames[size_t(published)];
+            adler = adler32_combine(adler, p.adler(), z_off_t(p.filteredSize()));
+            const bool last = published + 1 == count;
+            // The Adler-32 of all the filtered rows ends the last part's chunk.
+            f.afterSize = last ? 8 : 4;
+            unsigned char* crc = f.after;
+            if (last) {
+                put32(f.after, quint32(adler));
+                crc += 4;
+            }
+            put32(crc, quint32(crc32(p.crc(), f.after, uInt(crc - f.after))));
+            put32(f.before, quint32(p.size() + (last ? 4 : 0)));
+            std::memcpy(f.before + 4, kIdat, 4);
+            add(f.before, 8);
+            add(p.data(), p.size());
+            add(f.after, f.afterSize);
+        }
+        if (published == count) {
+            add(kIend, sizeof kIend);
+            state = State::Done;
+        }
+    }
+    tell();
+}
+
+// Each restart interval: decoded alone from the header with its own height,
+// its rows filtered and deflated as they come, all side by side, in order.
+// Only a strip's last two rows of pixels are kept.
+bool PngMaking::Impl::makeStrips()
+{
+    const auto* d = reinterpret_cast<const unsigned char*>(jpeg.constData());
+    const Layout& l = layout;
     const size_t stride = size_t(l.width) * 3;
-    std::vector<unsigned char> pixels;
+    const int strips = int(l.strips.size());
+    prepare(strips);
+    runPieces(strips, [&](int s) {
+        if (stopping)
+            return partDone(s, nullptr);
+        const int first = s * l.stripRows;
+        const int rows = std::min(l.stripRows, l.height - first);
+        std::vector<unsigned char> header(d, d + l.sosEnd);
+        header[l.heightOffset] = static_cast<unsigned char>(rows >> 8);
+        header[l.heightOffset + 1] = static_cast<unsigned char>(rows & 0xFF);
+        // One interval alone has no restart: libjpeg's faster Huffman
+        // decoding is taken only where no restart interval is set.
+        header[l.restartOffset] = header[l.restartOffset + 1] = 0;
+        Pieces src;
+        src.part[0] = header.data();
+        src.size[0] = header.size();
+        src.part[1] = d + l.strips[size_t(s)].first;
+        src.size[1] = l.strips[size_t(s)].second - l.strips[size_t(s)].first;
+        static const unsigned char eoi[2] = {0xFF, 0xD9};
+        src.part[2] = eoi;
+        src.size[2] = 2;
+        std::unique_ptr<unsigned char[]> twoRows;
+        std::unique_ptr<StripEncoder> encoder;
+        try {
+            twoRows.reset(new unsigned char[2 * stride]);
+            encoder = std::make_unique<StripEncoder>(l.width, rows);
+        } catch (const std::bad_alloc&) {
+            return partDone(s, nullptr);
+        }
+        const auto row = [&](int y) { return twoRows.get() + size_t(y & 1) * stride; };
+        const bool decoded = decodeRows(src, l.width, rows, row, [&](int y) {
+            encoder->addRow(row(y), y > 0 ? row(y - 1) : nullptr);
+        });
+        if (!decoded || !encoder->finish(s + 1 == strips))
+            encoder.reset();
+        partDone(s, std::move(encoder));
+    });
+    return true;
+}
+
+// The whole JPEG decoded, then encoded in strips side by side.
+bool PngMaking::Impl::makeInOnePiece()
+{
+    const Layout& l = layout;
+    const size_t stride = size_t(l.width) * 3;
+    std::unique_ptr<unsigned char[]> pixels;
     try {
-        pixels.resize(stride * size_t(l.height));
+        pixels.reset(new unsigned char[stride * size_t(l.height)]);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    Pieces src;
+    src.part[0] = reinterpret_cast<const unsigned char*>(jpeg.constData());
+    src.size[0] = size_t(jpeg.size());
+    src.size[1] = src.size[2] = 0;
+    if (!decodeRows(src, l.width, l.height, [&](int y) { return pixels.get() + size_t(y) * stride; }, {}))
+        return false;
+    const int strips = stripsFor(l.width, l.height);
+    prepare(strips);
+    runPieces(strips, [&](int s) {
+        if (stopping)
+            return partDone(s, nullptr);
+        const int first = int(long(l.height) * s / strips), end = int(long(l.height) * (s + 1) / strips);
+        std::unique_ptr<StripEncoder> encoder;
+        try {
+            encoder = std::make_unique<StripEncoder>(l.width, end - first);
+        } catch (const std::bad_alloc&) {
+            return partDone(s, nullptr);
+        }
+        for (int y = first; y < end; ++y)
+            encoder->addRow(pixels.get() + size_t(y) * stride, y > first ? pixels.get() + size_t(y - 1) * stride : nullptr);
+        if (!encoder->finish(s + 1 == strips))
+            encoder.reset();
+        partDone(s, std::move(encoder));
+    });
+    return true;
+}
+
+PngMaking::PngMaking(QByteArray jpeg, std::function<void()> progressed) : d(std::make_unique<Impl>())
+{
+    d->jpeg = std::move(jpeg);
+    d->progressed = std::move(progressed);
+    try {
+        d->thread = std::thread([impl = d.get()] { impl->make(); });
+    } catch (const std::system_error&) {
+        d->make(); // no thread to be had: made here
+    }
+}
+
+PngMaking::~PngMaking()
+{
+    d->stopping = true;
+    if (d->thread.joinable())
+        d->thread.join();
+}
+
+PngMaking::State PngMaking::state() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->state;
+}
+
+size_t PngMaking::ready() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->readySize;
+}
+
+size_t PngMaking::read(size_t offset, char* out, size_t max) const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    const auto& segments = d->segments;
+    // The segment that holds `offset`: the last one starting at or before it.
+    auto it = std::upper_bound(segments.begin(), segments.end(), offset,
+                               [](size_t o, const Impl::Segment& s) { return o < s.at; });
+    if (it == segments.begin())
+        return 0;
+    --it;
+    size_t n = 0;
+    for (; it != segments.end() && n < max; ++it) {
+        const size_t from = offset + n - it->at;
+        if (from >= it->size)
+            continue;
+        const size_t take = std::min(it->size - from, max - n);
+        std::memcpy(out + n, it->data + from, take);
+        n += take;
+    }
+    return n;
+}
+
+QByteArray PngMaking::whole()
+{
+    if (d->thread.joinable())
+        d->thread.join();
+    if (state() != State::Done)
+        return QByteArray();
+    QByteArray png;
+    try {
+        png = QByteArray(qsizetype(d->readySize), Qt::Uninitialized);
     } catch (const std::bad_alloc&) {
         return QByteArray();
     }
-
-    if (l.stripRows > 0) {
-        // Each restart interval: decoded alone from the header with its own
-        // height, then filtered and deflated, all side by side.
-        const int strips = int(l.strips.size());
-        std::vector<Deflated> parts(static_cast<size_t>(strips));
-        runPieces(strips, [&](int s) {
-            const int first = s * l.stripRows;
-            const int rows = std::min(l.stripRows, l.height - first);
-            std::vector<unsigned char> header(d, d + l.sosEnd);
-            header[l.heightOffset] = static_cast<unsigned char>(rows >> 8);
-            header[l.heightOffset + 1] = static_cast<unsigned char>(rows & 0xFF);
-            Pieces src;
-            src.part[0] = header.data();
-            src.size[0] = header.size();
-            src.part[1] = d + l.strips[size_t(s)].first;
-            src.size[1] = l.strips[size_t(s)].second - l.strips[size_t(s)].first;
-            static const unsigned char eoi[2] = {0xFF, 0xD9};
-            src.part[2] = eoi;
-            src.size[2] = 2;
-            unsigned char* out = pixels.data() + size_t(first) * stride;
-            if (decodeRows(src, l.width, rows, out, stride))
-                parts[size_t(s)] = deflateStrip(out, stride, l.width, rows, s + 1 == strips);
-        });
-        return assemble(l, parts);
-    }
-
-    // One piece: the whole JPEG decoded, then encoded in strips.
-    Pieces src;
-    src.part[0] = d;
-    src.size[0] = n;
-    src.size[1] = src.size[2] = 0;
-    if (!decodeRows(src, l.width, l.height, pixels.data(), stride))
-        return QByteArray();
-    const int strips = stripsFor(l.width, l.height);
-    std::vector<Deflated> parts(static_cast<size_t>(strips));
-    runPieces(strips, [&](int s) {
-        const int first = int(long(l.height) * s / strips), end = int(long(l.height) * (s + 1) / strips);
-        parts[size_t(s)] = deflateStrip(pixels.data() + size_t(first) * stride, stride, l.width, end - first,
-                                        s + 1 == strips);
+    const auto& segments = d->segments;
+    runPieces(int(segments.size()), [&](int i) {
+        const Impl::Segment& s = segments[size_t(i)];
+        std::memcpy(png.data() + s.at, s.data, s.size);
     });
-    return assemble(l, parts);
+    return png;
+}
+
+QByteArray pngOfJpeg(const QByteArray& jpeg)
+{
+    return PngMaking(jpeg).whole();
 }
 
 } // namespace zc

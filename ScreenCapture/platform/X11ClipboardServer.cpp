@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -47,7 +46,8 @@ public:
                                {&m_saveTargets, "SAVE_TARGETS"}, {&m_targets, "TARGETS"}, {&m_multiple, "MULTIPLE"},
                                {&m_timestamp, "TIMESTAMP"}, {&m_incr, "INCR"}, {&m_atomPair, "ATOM_PAIR"},
                                {&m_jpegType, "image/jpeg"}, {&m_pngType, "image/png"},
-                               {&m_saveProperty, "_ZC_CLIPBOARD_SAVE"}, {&m_timeProperty, "_ZC_CLIPBOARD_TIME"}}))
+                               {&m_saveProperty, "_ZC_CLIPBOARD_SAVE"}, {&m_timeProperty, "_ZC_CLIPBOARD_TIME"},
+                               {&m_pngReadyType, "_ZC_CLIPBOARD_PNG_READY"}}))
             return false;
 
         const xcb_window_t root = rootWindow(m_c);
@@ -67,16 +67,9 @@ public:
     void setData(QByteArray jpeg, bool pngNow)
     {
         m_jpeg = std::move(jpeg);
-        m_png.clear();
-        m_pngMade = false;
-        m_pngMaking = std::future<QByteArray>();
-        if (pngNow) {
-            try {
-                m_pngMaking = std::async(std::launch::async, pngOfJpeg, m_jpeg);
-            } catch (const std::system_error&) {
-                // No thread to be had: made on its first request after all.
-            }
-        }
+        m_png.reset();
+        if (pngNow)
+            startPng();
     }
     const QByteArray& data() const { return m_jpeg; }
 
@@ -189,9 +182,11 @@ private:
         xcb_window_t requestor;
         xcb_atom_t property;
         xcb_atom_t type;
-        QByteArray data;
+        QByteArray data;                       // or, being made:
+        std::shared_ptr<const PngMaking> png;
         size_t offset;
         qint64 lastActivity;
+        bool waiting; // for more of the PNG
     };
 
     void handle(xcb_generic_event_t* ev)
@@ -221,6 +216,10 @@ private:
                 m_done = true;
             break;
         }
+        case XCB_CLIENT_MESSAGE:
+            if (reinterpret_cast<const xcb_client_message_event_t*>(ev)->type == m_pngReadyType)
+                pngProgressed();
+            break;
         case XCB_PROPERTY_NOTIFY: {
             const auto* e = reinterpret_cast<xcb_property_notify_event_t*>(ev);
             if (e->state == XCB_PROPERTY_DELETE)
@@ -273,8 +272,8 @@ private:
         if (target == m_jpegType)
             return sendData(requestor, property, target, m_jpeg);
         if (target == m_pngType) {
-            const QByteArray& png = pngData();
-            return !png.isEmpty() && sendData(requestor, property, target, png);
+            startPng();
+            return sendPng(requestor, property, target);
         }
         return false;
     }
@@ -309,39 +308,112 @@ private:
                                 uint32_t(data.size()), data.constData());
             return true;
         }
-        const quint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(m_c, requestor, XCB_CW_EVENT_MASK, &events);
-        const quint32 size = quint32(data.size());
-        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, requestor, property, m_incr, 32, 1, &size);
-        for (Transfer& t : m_transfers)
-            if (t.requestor == requestor && t.property == property) {
-                t = Transfer{requestor, property, type, data, 0, nowMs()};
-                return true;
-            }
-        m_transfers.push_back(Transfer{requestor, property, type, data, 0, nowMs()});
+        startPieces(Transfer{requestor, property, type, data, nullptr, 0, nowMs(), false}, size_t(data.size()));
         return true;
+    }
+
+    // The PNG: whole when it is made and small; else in pieces, sent as
+    // they are made. INCR's size is a lower bound: what is ready so far.
+    bool sendPng(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type)
+    {
+        const PngMaking::State state = m_png->state();
+        if (state == PngMaking::State::Failed)
+            return false;
+        const size_t ready = m_png->ready();
+        if (state == PngMaking::State::Done && ready <= m_chunk) {
+            QByteArray data(qsizetype(ready), Qt::Uninitialized);
+            m_png->read(0, data.data(), ready);
+            return sendData(requestor, property, type, data);
+        }
+        // Every PNG has its signature's 8 bytes at least.
+        startPieces(Transfer{requestor, property, type, QByteArray(), m_png, 0, nowMs(), false}, std::max<size_t>(ready, 8));
+        return true;
+    }
+
+    void startPieces(Transfer transfer, size_t size)
+    {
+        const quint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_c, transfer.requestor, XCB_CW_EVENT_MASK, &events);
+        const quint32 size32 = quint32(std::min<size_t>(size, UINT32_MAX));
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, transfer.requestor, transfer.property, m_incr, 32, 1, &size32);
+        for (Transfer& t : m_transfers)
+            if (t.requestor == transfer.requestor && t.property == transfer.property) {
+                t = std::move(transfer);
+                return;
+            }
+        m_transfers.push_back(std::move(transfer));
     }
 
     void nextPiece(xcb_window_t window, xcb_atom_t property)
     {
         for (size_t i = 0; i < m_transfers.size(); ++i) {
             Transfer& t = m_transfers[i];
-            if (t.requestor != window || t.property != property)
-                continue;
-            const size_t left = size_t(t.data.size()) - t.offset;
-            const size_t n = std::min(left, m_chunk);
-            // The last piece is empty: it ends the transfer.
-            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, property, t.type, 8, uint32_t(n),
-                                t.data.constData() + t.offset);
-            t.offset += n;
-            t.lastActivity = nowMs();
-            if (n == 0) {
-                m_transfers.erase(m_transfers.begin() + qsizetype(i));
-                unselectIfIdle(window);
+            if (t.requestor == window && t.property == property) {
+                sendPiece(i);
+                return;
             }
-            xcb_flush(m_c);
-            return;
         }
+    }
+
+    // The transfer's next piece; the last piece is empty: it ends the
+    // transfer. A PNG piece not yet made is sent once it is; a PNG whose
+    // making failed is never ended, as what was sent is no whole PNG.
+    void sendPiece(size_t i)
+    {
+        Transfer& t = m_transfers[i];
+        const xcb_window_t window = t.requestor;
+        t.lastActivity = nowMs();
+        t.waiting = false;
+        size_t n = 0;
+        bool failed = false;
+        if (t.png) {
+            const PngMaking::State state = t.png->state();
+            m_piece.resize(m_chunk);
+            n = t.png->read(t.offset, m_piece.data(), m_chunk);
+            t.waiting = n == 0 && state == PngMaking::State::Making;
+            failed = n == 0 && state == PngMaking::State::Failed;
+            if (t.waiting)
+                return;
+        } else {
+            n = std::min(size_t(t.data.size()) - t.offset, m_chunk);
+        }
+        if (!failed)
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, t.property, t.type, 8, uint32_t(n),
+                                t.png ? m_piece.data() : t.data.constData() + t.offset);
+        t.offset += n;
+        if (n == 0) {
+            m_transfers.erase(m_transfers.begin() + qsizetype(i));
+            unselectIfIdle(window);
+        }
+        xcb_flush(m_c);
+    }
+
+    // More of the PNG is ready: the pieces that waited for it go out.
+    void pngProgressed()
+    {
+        for (size_t i = m_transfers.size(); i-- > 0;)
+            if (m_transfers[i].waiting)
+                sendPiece(i);
+    }
+
+    // The PNG is made once, on threads of its own, from the first time it
+    // is asked for (or at once). Each time more of it is ready, the making
+    // sends our own window a message, which wakes the loop of events with
+    // no descriptor of its own (xcb connections may be used from any thread).
+    void startPng()
+    {
+        if (m_png)
+            return;
+        m_png = std::make_shared<PngMaking>(m_jpeg, [c = m_c, window = m_window, type = m_pngReadyType] {
+            xcb_client_message_event_t m;
+            memset(&m, 0, sizeof m);
+            m.response_type = XCB_CLIENT_MESSAGE;
+            m.format = 32;
+            m.window = window;
+            m.type = type;
+            xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+            xcb_flush(c);
+        });
     }
 
     void unselectIfIdle(xcb_window_t window)
@@ -371,22 +443,10 @@ private:
         }
     }
 
-    // The PNG is made once: the one being made is waited for, or it is
-    // made now, on its first request.
-    const QByteArray& pngData()
-    {
-        if (!m_pngMade) {
-            m_pngMade = true;
-            m_png = m_pngMaking.valid() ? m_pngMaking.get() : pngOfJpeg(m_jpeg);
-        }
-        return m_png;
-    }
-
-    xcb_connection_t* m_c;
+    xcb_connection_t* m_c; // outlives the server, and so every PNG making
     QByteArray m_jpeg;
-    QByteArray m_png;
-    bool m_pngMade = false;
-    std::future<QByteArray> m_pngMaking; // the PNG made ahead of its request
+    std::shared_ptr<PngMaking> m_png; // shared with the transfers sending it
+    std::vector<char> m_piece;        // a PNG piece on its way
     xcb_window_t m_window = XCB_NONE;
     xcb_timestamp_t m_ownTime = XCB_CURRENT_TIME;
     size_t m_chunk = 256 * 1024;
@@ -395,7 +455,7 @@ private:
     std::vector<Transfer> m_transfers;
     xcb_atom_t m_clipboard = 0, m_manager = 0, m_saveTargets = 0, m_targets = 0, m_multiple = 0,
                m_timestamp = 0, m_incr = 0, m_atomPair = 0, m_jpegType = 0, m_pngType = 0, m_saveProperty = 0,
-               m_timeProperty = 0;
+               m_timeProperty = 0, m_pngReadyType = 0;
 };
 
 void answerWriter(int fd, const std::string& text)

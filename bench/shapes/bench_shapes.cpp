@@ -161,7 +161,7 @@ int main(int argc, char** argv)
         const QRectF region((W - c.region.width()) / 2, (H - c.region.height()) / 2, c.region.width(),
                             c.region.height());
         view.setDrawImageRect(region);
-        window->captureWindowRect = region;
+        window->myView->keepRegion(region);
         commitShapes(view, region);
         window->generateCurrentImage(false);
 

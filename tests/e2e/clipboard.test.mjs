@@ -21,11 +21,14 @@ const pictures = [
 // The same kind of picture as a capture encodes it: full colour resolution,
 // strips joined by restart markers.
 const captured = { name: "a picture from the capture's encoder", w: 1200, h: 800, make: '--make-capture' };
+// A whole 4K screen's capture: its PNG takes long enough to make that a
+// paste at once after the writer's exit is sent while it is being made.
+const screen4k = { name: "a 4K screen from the capture's encoder, pasted at once", w: 3840, h: 2160, make: '--make-capture' };
 
 before(async () => {
   x = await startX({ width: 640, height: 480 });
   dir = tempDir();
-  for (const p of [...pictures, captured]) {
+  for (const p of [...pictures, captured, screen4k]) {
     p.file = join(dir, `${p.w}x${p.h}${p.make ?? ''}.jpg`);
     execFileSync(PUT, [p.make ?? '--make', p.w, p.h, p.file]);
     p.bytes = readFileSync(p.file);
@@ -136,14 +139,15 @@ function pngPixels(buf) {
 
 // The image/png flavour is the image/jpeg flavour's pixels, losslessly: for
 // JPEGs of Qt's writer (subsampled colour, decoded in one piece) and of the
-// capture's encoder (decoded strip by strip).
-for (const p of [...pictures, captured]) {
+// capture's encoder (decoded strip by strip); the 4K one's PNG pasted first.
+for (const p of [...pictures, captured, screen4k]) {
   test(`the image/png flavour holds exactly the pixels of the image/jpeg flavour: ${p.name}`, async () => {
     await put(x, p.file);
+    const pngFirst = p === screen4k ? paste(x, 'image/png') : null;
     const jpegFile = join(dir, `pasted-${p.w}x${p.h}.jpg`);
     writeFileSync(jpegFile, paste(x, 'image/jpeg'));
     const fromJpeg = decodeImage(x, jpegFile, dir);
-    const fromPng = pngPixels(paste(x, 'image/png'));
+    const fromPng = pngPixels(pngFirst ?? paste(x, 'image/png'));
     assert.deepEqual([fromPng.width, fromPng.height], [p.w, p.h]);
     let differing = 0;
     for (let i = 0; i < fromJpeg.data.length; i++) differing += fromJpeg.data[i] !== fromPng.data[i];

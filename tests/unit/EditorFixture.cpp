@@ -70,6 +70,17 @@ QImage patternImage(int widthPx, int heightPx, qreal scale)
     return image;
 }
 
+std::vector<QPointF> scribble(int n, const QPointF& centre, qreal radius)
+{
+    std::vector<QPointF> points;
+    for (int k = 0; k < n; ++k) {
+        const qreal t = k * 0.21;
+        points.emplace_back(centre.x() + radius * std::sin(t * 3.1) * std::cos(t * 0.7),
+                            centre.y() + radius * std::cos(t * 2.3));
+    }
+    return points;
+}
+
 QImage dimmedImage(const QImage& image)
 {
     QImage dark = image.copy();
@@ -170,7 +181,7 @@ void chooseRegionOnWhite(FakePlatform& fake, CaptureWindow& window, const QSizeF
     view.currShape.m_penColor = QColor(255, 0, 0);
     view.currShape.m_penSize = 2;
     view.captureState = kStateChosen;
-    window.captureWindowRect = region;
+    window.myView->keepRegion(region);
     view.setDrawImageRect(region);
     view.setDrawDragPoints(true);
     render(view, 1); // the outline the "inside" test uses

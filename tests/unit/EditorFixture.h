@@ -50,6 +50,9 @@ QColor pixelAt(const QImage& image, const QPointF& point, qreal spaceHeight);
 // A canvas of its own on one screen of the given size in points, scale 1.
 std::unique_ptr<CaptureView> canvasOnScreen(FakePlatform& fake, qreal width, qreal height);
 
+// A scribble of n points that crosses itself many times.
+std::vector<QPointF> scribble(int n, const QPointF& centre, qreal radius);
+
 // Each channel within `tolerance` of the expected one.
 ::testing::AssertionResult near(const QColor& actual, const QColor& expected, int tolerance = 1);
 // The colour scaled by a factor, as dimming does.

@@ -255,7 +255,7 @@ TEST_F(AltLayoutsTest, ThePlacementTitlesFinishAndNarrowsTheMosaicBar)
         w->reset();
         w->m_dicTooltips[QStringLiteral("finish_text")] = QStringLiteral("Done");
         ((*w).*c.build)(QPointF());
-        w->captureWindowRect = QRectF(200, 300, 600, 400);
+        w->myView->keepRegion(QRectF(200, 300, 600, 400));
         w->myView->captureState = kStateRectangle;
         w->showToolbar(true);
         EXPECT_EQ(w->okButton->drawTitle, QStringLiteral("Done")) << c.name;

@@ -379,7 +379,7 @@ protected:
         view->currShape.m_penSize = 2;
         // The region released: state 2 with the bars built and placed.
         view->captureState = 2;
-        window->captureWindowRect = kRegion;
+        window->myView->keepRegion(kRegion);
         buildBars(*window);
     }
     void TearDown() override
@@ -499,7 +499,7 @@ TEST_F(BarsTest, MosaicImageBuiltOncePerGrab)
     window->reset();
     EXPECT_TRUE(view->mosaicImage.isNull());
     freeze(*view, patternImage(1440, 900, 1));
-    window->captureWindowRect = kRegion;
+    window->myView->keepRegion(kRegion);
     window->onMosaic();
     EXPECT_FALSE(view->mosaicImage.isNull());
     EXPECT_NE(view->mosaicImage.cacheKey(), first.cacheKey()) << "built again after a new grab";

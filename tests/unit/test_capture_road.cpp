@@ -60,7 +60,7 @@ protected:
     NSCostomSavePanel* openSavePanel()
     {
         window->doCapture();
-        window->captureWindowRect = QRectF(100, 100, 40, 30);
+        window->myView->keepRegion(QRectF(100, 100, 40, 30));
         window->onSave();
         return qobject_cast<NSCostomSavePanel*>(window->m_savePanel);
     }
@@ -121,7 +121,7 @@ TEST_F(CaptureRoadTest, ProposalOfTheWindowUnderThePointer)
         fake.windows = c.windows;
         fake.mouse = c.pointer;
         window->doCapture();
-        EXPECT_EQ(window->captureWindowRect, c.expected);
+        EXPECT_EQ(window->captureWindowRect(), c.expected);
         EXPECT_EQ(view->getDrawRect(), c.expected);
         EXPECT_EQ(view->captureState, 1);
         EXPECT_TRUE(window->isVisible());
@@ -160,7 +160,7 @@ TEST_F(CaptureRoadTest, AutomaticModesFinishAtOnceWithoutShowing)
         window->setCaptureParam(r);
         EXPECT_EQ(exitStatusOf([&] { window->doCapture(); }), 1);
         EXPECT_FALSE(window->isVisible());
-        EXPECT_EQ(window->captureWindowRect, c.region);
+        EXPECT_EQ(window->captureWindowRect(), c.region);
         EXPECT_EQ(window->m_strFinishBtnName, QStringLiteral("finish"));
         ASSERT_EQ(fake.clipboardWrites.size(), 1);
         const QImage pasted = QImage::fromData(fake.clipboardWrites[0], "JPEG");
@@ -255,7 +255,7 @@ TEST_F(CaptureRoadTest, NoImageIsNeverReportedAsFinished)
         fake.clipboardClears = 0;
         g_dicCaptureResult = QJsonObject();
         window->doCapture();
-        window->captureWindowRect = QRectF(10, 10, 100, 100);
+        window->myView->keepRegion(QRectF(10, 10, 100, 100));
         view->currentImage = QImage();
         EXPECT_EQ(exitStatusOf([&] { save ? window->onSave() : window->onOK(); }), 2);
         EXPECT_EQ(window->m_savePanel, nullptr);
@@ -284,9 +284,9 @@ TEST_F(CaptureRoadTest, ARegionTheEncoderRefusesIsACancel)
 TEST_F(CaptureRoadTest, ThinRegionIsWidenedToOnePoint)
 {
     window->doCapture();
-    window->captureWindowRect = QRectF(10, 10, 0.4, 0);
+    window->myView->keepRegion(QRectF(10, 10, 0.4, 0));
     EXPECT_EQ(exitStatusOf([&] { window->onOK(); }), 1);
-    EXPECT_EQ(window->captureWindowRect.size(), QSizeF(1, 1));
+    EXPECT_EQ(window->captureWindowRect().size(), QSizeF(1, 1));
     EXPECT_EQ(QImage::fromData(fake.clipboardWrites.last(), "JPEG").size(), QSize(1, 1));
 }
 
@@ -313,7 +313,7 @@ TEST_F(CaptureRoadTest, SaveWritesTheJpegAsPngAfterConfirm)
 {
     view->captureParam.SetSaveName = QStringLiteral("Shot_");
     window->doCapture();
-    window->captureWindowRect = QRectF(100, 100, 40, 30);
+    window->myView->keepRegion(QRectF(100, 100, 40, 30));
     const QString before = formatDate(QStringLiteral("YYYYMMddHHmmss"), QDateTime::currentDateTime());
     window->onSave();
     const QString after = formatDate(QStringLiteral("YYYYMMddHHmmss"), QDateTime::currentDateTime());
@@ -368,7 +368,7 @@ TEST_F(CaptureRoadTest, ASaveThatWritesNothingSaysWhyAndGivesTheCaptureBack)
         {"a FIFO at the path", dir.path(QStringLiteral("fifo")), QStringLiteral("not a regular file")},
     };
     window->doCapture();
-    window->captureWindowRect = QRectF(100, 100, 40, 30);
+    window->myView->keepRegion(QRectF(100, 100, 40, 30));
     // A text watermark, which the render draws into the working image.
     g_pWatermarkText->strText = QStringLiteral("Mark");
     g_pWatermarkText->nMinWidth = g_pWatermarkText->nMinHeight = 0;

@@ -69,7 +69,7 @@ protected:
     // then the state.
     void chosen(const QRectF& region = kRegion, int state = 2)
     {
-        window->captureWindowRect = region;
+        window->myView->keepRegion(region);
         view->setDrawImageRect(region);
         view->setDrawDragPoints(true);
         view->captureState = 2;
@@ -182,7 +182,7 @@ TEST_P(InputTransitions, row)
 }
 
 const auto kThinProposal = [](InputTest& t) {
-    t.window->captureWindowRect = QRectF(30, 30, 0, 0);
+    t.window->myView->keepRegion(QRectF(30, 30, 0, 0));
 };
 const auto kBarShown = [](InputTest& t) {
     t.window->setToolbarShow(true);
@@ -263,15 +263,15 @@ TEST_F(InputChoosing, MovesProposeTheWindowUnderThePointer)
     window->m_windowrctList = {QRectF(60, 100, 150, 100)};
     fake.mouse = QPointF(100, 150);
     send(Ev::Move, {100, 150});
-    EXPECT_EQ(window->captureWindowRect, QRectF(60, 100, 150, 100));
-    EXPECT_EQ(view->drawingRect, QRectF(60, 100, 150, 100));
+    EXPECT_EQ(window->captureWindowRect(), QRectF(60, 100, 150, 100));
+    EXPECT_EQ(view->drawingRect(), QRectF(60, 100, 150, 100));
     EXPECT_EQ(window->currentLocation, QPointF(100, 150));
     EXPECT_TRUE(view->m_drawImagePaint);
     EXPECT_EQ(view->m_currPoint, QPointF(100, 150));
 
     fake.mouse = QPointF(300, 40);
     send(Ev::Move, {300, 40});
-    EXPECT_EQ(window->captureWindowRect, QRectF(0, 0, W, H)) << "off every window: the whole screen";
+    EXPECT_EQ(window->captureWindowRect(), QRectF(0, 0, W, H)) << "off every window: the whole screen";
 }
 
 TEST_F(InputChoosing, PressAnchorsTheDragAndLogsIt)
@@ -303,18 +303,18 @@ TEST_F(InputChoosing, DragSpansTheSelectionAndTheReleaseDecides)
     send(Ev::Press, {30, 40});
     send(Ev::Drag, {130.5, 90});
     EXPECT_TRUE(window->m_isDraggedWhenCapturing);
-    EXPECT_EQ(view->drawingRect, QRectF(30, 40, 100.5, 50));
+    EXPECT_EQ(view->drawingRect(), QRectF(30, 40, 100.5, 50));
     EXPECT_TRUE(view->drawDragPoints);
     EXPECT_EQ(label->text(), QStringLiteral("100 x 50"));
-    EXPECT_EQ(window->captureWindowRect, kRegion) << "the proposal is kept until the release";
+    EXPECT_EQ(window->captureWindowRect(), kRegion) << "the proposal is kept until the release";
 
     // Dragged back past the anchor: the rectangle turns over.
     send(Ev::Drag, {10, 20});
-    EXPECT_EQ(view->drawingRect, QRectF(10, 20, 20, 20));
+    EXPECT_EQ(view->drawingRect(), QRectF(10, 20, 20, 20));
     send(Ev::Release, {10, 20});
     EXPECT_EQ(view->captureState, 2);
-    EXPECT_EQ(window->captureWindowRect, QRectF(10, 20, 20, 20));
-    EXPECT_EQ(view->drawingRect, QRectF(10, 20, 20, 20));
+    EXPECT_EQ(window->captureWindowRect(), QRectF(10, 20, 20, 20));
+    EXPECT_EQ(view->drawingRect(), QRectF(10, 20, 20, 20));
 }
 
 TEST_F(InputChoosing, ClickAcceptsTheProposalAndShowsTheToolbar)
@@ -325,8 +325,8 @@ TEST_F(InputChoosing, ClickAcceptsTheProposalAndShowsTheToolbar)
     send(Ev::Press, kInside);
     send(Ev::Release, kInside);
     EXPECT_EQ(view->captureState, 2);
-    EXPECT_EQ(window->captureWindowRect, kRegion);
-    EXPECT_EQ(view->drawingRect, kRegion);
+    EXPECT_EQ(window->captureWindowRect(), kRegion);
+    EXPECT_EQ(view->drawingRect(), kRegion);
     EXPECT_TRUE(view->drawDragPoints);
     EXPECT_FALSE(view->m_drawImagePaint) << "magnifier off";
     EXPECT_TRUE(window->m_isToolbarShow);
@@ -357,8 +357,8 @@ TEST_F(InputChoosing, ThinDragsAcceptTheProposal)
         send(Ev::Drag, c.to);
         send(Ev::Release, c.to);
         EXPECT_EQ(view->captureState, 2);
-        EXPECT_EQ(window->captureWindowRect, kRegion);
-        EXPECT_EQ(view->drawingRect, kRegion);
+        EXPECT_EQ(window->captureWindowRect(), kRegion);
+        EXPECT_EQ(view->drawingRect(), kRegion);
     }
 }
 
@@ -370,7 +370,7 @@ TEST_F(InputChoosing, ThinProposal)
     send(Ev::Drag, {60, 50});
     send(Ev::Release, {60, 50});
     EXPECT_EQ(view->captureState, 2);
-    EXPECT_EQ(window->captureWindowRect, QRectF(30, 30, 0.05, 40));
+    EXPECT_EQ(window->captureWindowRect(), QRectF(30, 30, 0.05, 40));
     EXPECT_TRUE(window->m_isToolbarShow);
 
     // A plain click: nothing more happens.
@@ -379,7 +379,7 @@ TEST_F(InputChoosing, ThinProposal)
     send(Ev::Press, {50, 50});
     send(Ev::Release, {50, 50});
     EXPECT_EQ(view->captureState, 1);
-    EXPECT_EQ(window->captureWindowRect, QRectF(30, 30, 0.05, 40));
+    EXPECT_EQ(window->captureWindowRect(), QRectF(30, 30, 0.05, 40));
     EXPECT_FALSE(window->m_isToolbarShow);
 }
 
@@ -391,7 +391,7 @@ TEST_F(InputChoosing, DoubleClickOnTheProposalFinishesWithIt)
     render(*view, 1);
     EXPECT_EQ(exitOf([&] { send(Ev::Double, kInside); }), 1);
     EXPECT_EQ(window->m_strFinishBtnName, QStringLiteral("finish"));
-    EXPECT_EQ(window->captureWindowRect, kRegion);
+    EXPECT_EQ(window->captureWindowRect(), kRegion);
     EXPECT_FALSE(fake.clipboardImage.isEmpty());
 }
 
@@ -399,7 +399,7 @@ TEST_F(InputChoosing, DoubleClickNeedsTheRegionAsLastDrawn)
 {
     // The last frame showed another region: the second press is not inside.
     chosen(QRectF(300, 200, 50, 50), 1);
-    window->captureWindowRect = kRegion;
+    window->myView->keepRegion(kRegion);
     send(Ev::Press, kInside);
     send(Ev::Release, kInside);
     ASSERT_EQ(view->captureState, 2);
@@ -446,15 +446,15 @@ TEST_F(InputRegion, MoveIsKeptOnTheScreen)
     };
     for (const Step& s : steps) {
         send(Ev::Drag, s.to);
-        EXPECT_EQ(window->captureWindowRect, s.region) << s.to.x() << "," << s.to.y();
-        EXPECT_EQ(view->drawingRect, s.region);
+        EXPECT_EQ(window->captureWindowRect(), s.region) << s.to.x() << "," << s.to.y();
+        EXPECT_EQ(view->drawingRect(), s.region);
         EXPECT_TRUE(view->drawDragPoints);
         EXPECT_FALSE(view->m_drawImagePaint) << "magnifier off while moving";
         EXPECT_TRUE(window->m_isToolbarShow) << "the toolbar follows";
     }
     send(Ev::Release, {60.5, 49});
     EXPECT_EQ(view->captureState, 2);
-    EXPECT_EQ(window->captureWindowRect, QRectF(20.5, 9, 200, 100));
+    EXPECT_EQ(window->captureWindowRect(), QRectF(20.5, 9, 200, 100));
 }
 
 TEST_F(InputRegion, PressOnAHandleSetsTheFourCorners)
@@ -497,13 +497,13 @@ TEST_F(InputRegion, ResizeByEachHandle)
         send(Ev::Press, c.press);
         ASSERT_EQ(window->dragDirection, c.handle);
         send(Ev::Drag, c.to);
-        EXPECT_EQ(window->captureWindowRect, c.region);
-        EXPECT_EQ(view->drawingRect, c.region);
+        EXPECT_EQ(window->captureWindowRect(), c.region);
+        EXPECT_EQ(view->drawingRect(), c.region);
         EXPECT_EQ(window->startLocation, c.to) << "follows the pointer";
         EXPECT_TRUE(view->m_drawImagePaint);
         send(Ev::Release, c.to);
         EXPECT_EQ(view->captureState, 2);
-        EXPECT_EQ(window->captureWindowRect, c.region);
+        EXPECT_EQ(window->captureWindowRect(), c.region);
     }
 }
 
@@ -545,13 +545,13 @@ TEST_F(InputRegion, ResizeRoundsToWholePoints)
         chosen(QRectF(100, 100, 50, 50));
         send(Ev::Press, {100, 125}); // left middle
         send(Ev::Drag, {c.x, 125.3});
-        EXPECT_EQ(window->captureWindowRect, QRectF(c.left, 100, 150 - c.left, 50));
+        EXPECT_EQ(window->captureWindowRect(), QRectF(c.left, 100, 150 - c.left, 50));
         // And the bottom edge the same way.
         screen(W, H);
         chosen(QRectF(100, 100, 50, 50));
         send(Ev::Press, {125, 100}); // bottom middle
         send(Ev::Drag, {125.3, c.x});
-        EXPECT_EQ(window->captureWindowRect, QRectF(100, c.left, 50, 150 - c.left));
+        EXPECT_EQ(window->captureWindowRect(), QRectF(100, c.left, 50, 150 - c.left));
     }
 }
 
@@ -560,11 +560,11 @@ TEST_F(InputRegion, ResizeToZeroWidth)
     chosen(QRectF(100, 100, 50, 50));
     send(Ev::Press, {150, 125});
     send(Ev::Drag, {100.2, 125});
-    EXPECT_EQ(window->captureWindowRect, QRectF(100, 100, 0, 50));
+    EXPECT_EQ(window->captureWindowRect(), QRectF(100, 100, 0, 50));
     EXPECT_TRUE(view->drawDragPoints) << "handles stay on while dragging";
     send(Ev::Release, {100.2, 125});
     EXPECT_EQ(view->captureState, 2);
-    EXPECT_EQ(window->captureWindowRect, QRectF(100, 100, 0, 50));
+    EXPECT_EQ(window->captureWindowRect(), QRectF(100, 100, 0, 50));
     EXPECT_FALSE(view->drawDragPoints) << "an empty region shows no handles";
 }
 
@@ -745,8 +745,8 @@ TEST_F(InputRight, ReturnsToChoosingWithANewProposal)
         EXPECT_FALSE(view->isSelectOldShape);
         EXPECT_FALSE(view->isReDrawingShape);
         EXPECT_FALSE(view->drawTracker);
-        EXPECT_EQ(window->captureWindowRect, QRectF(60, 100, 150, 100));
-        EXPECT_EQ(view->drawingRect, QRectF(60, 100, 150, 100));
+        EXPECT_EQ(window->captureWindowRect(), QRectF(60, 100, 150, 100));
+        EXPECT_EQ(view->drawingRect(), QRectF(60, 100, 150, 100));
         EXPECT_FALSE(view->drawDragPoints);
         EXPECT_TRUE(view->m_drawImagePaint);
         EXPECT_FALSE(window->m_isToolbarShow);
@@ -977,7 +977,7 @@ TEST_F(InputCursor, MovesSetTheCursorAndTheMagnifierPoint)
     send(Ev::Move, {100, 125});
     EXPECT_EQ(cursorName(), "leftRight");
     EXPECT_EQ(view->m_currPoint, QPointF(100, 125));
-    EXPECT_EQ(window->captureWindowRect, kRegion) << "only choosing follows the pointer";
+    EXPECT_EQ(window->captureWindowRect(), kRegion) << "only choosing follows the pointer";
 }
 
 TEST_F(InputCursor, HitTests)
@@ -1057,7 +1057,7 @@ TEST_F(InputSavePanel, OnlyMovesAndKeyUpsRun)
         fake.logLines.clear();
         EXPECT_EQ(exitOf([&] { send(c.ev, c.p, c.key, c.flags); }), 0);
         EXPECT_EQ(view->captureState, c.state);
-        EXPECT_EQ(window->captureWindowRect, kRegion);
+        EXPECT_EQ(window->captureWindowRect(), kRegion);
         EXPECT_EQ(window->startLocation, QPointF(7, 7));
         EXPECT_TRUE(fake.logLines.isEmpty());
         window->m_savePanel = nullptr;
@@ -1076,7 +1076,7 @@ TEST_F(InputSavePanel, OnlyMovesAndKeyUpsRun)
     window->m_windowrctList = {QRectF(60, 100, 150, 100)};
     fake.mouse = QPointF(100, 150);
     send(Ev::Move, {100, 150});
-    EXPECT_EQ(window->captureWindowRect, QRectF(60, 100, 150, 100));
+    EXPECT_EQ(window->captureWindowRect(), QRectF(60, 100, 150, 100));
     EXPECT_EQ(window->currentLocation, QPointF(100, 150));
     EXPECT_EQ(cursorName(), "arrow");
 
@@ -1114,10 +1114,10 @@ TEST_F(InputQtEvents, PositionsAndButtonsBecomeTheDesktopEvents)
     qtMouse(window, QEvent::MouseButtonPress, {150, 120}, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(logCount(QStringLiteral("start position: {150, 120}")), 1) << "y turned upward";
     qtMouse(window, QEvent::MouseMove, {190, 160}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_EQ(view->drawingRect, QRectF(150, 120, 40, 40)) << "a move with the left button is a drag";
+    EXPECT_EQ(view->drawingRect(), QRectF(150, 120, 40, 40)) << "a move with the left button is a drag";
     qtMouse(window, QEvent::MouseButtonRelease, {190, 160}, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(view->captureState, 2);
-    EXPECT_EQ(window->captureWindowRect, QRectF(150, 120, 40, 40));
+    EXPECT_EQ(window->captureWindowRect(), QRectF(150, 120, 40, 40));
 
     // A move without a button: the cursor follows.
     render(*view, 1);

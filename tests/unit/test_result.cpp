@@ -59,7 +59,7 @@ protected:
 TEST_F(ResultTest, RegionInTopLeftIntegerPoints)
 {
     window->rectScreen = QRectF(0, 0, 1440, 900);
-    window->captureWindowRect = QRectF(10.7, 20.9, 300.6, 200.2);
+    window->myView->keepRegion(QRectF(10.7, 20.9, 300.6, 200.2));
     window->m_strFinishBtnName = QStringLiteral("finish");
     window->m_savePath = dir.path(QStringLiteral("r.json"));
     g_llStartTime = 1000;
@@ -132,7 +132,7 @@ TEST_F(ResultTest, ServerModeHandsTheResultToTheServer)
     g_nResultType = 0;
     g_strCaptureContent = "/9j/base64";
     window->rectScreen = QRectF(0, 0, 1440, 900);
-    window->captureWindowRect = QRectF(1, 2, 3, 4);
+    window->myView->keepRegion(QRectF(1, 2, 3, 4));
     window->m_strFinishBtnName = QStringLiteral("finish");
     window->m_savePath = dir.path(QStringLiteral("never.json"));
     window->NoticeCaptureResult(1); // returns: the process keeps running

@@ -560,19 +560,6 @@ TEST_F(BakeTest, ShapesArePaintedAtTheScreensFullResolution)
     EXPECT_EQ(view->currentImage.pixelColor(199, row), screen.pixelColor(199, row));
 }
 
-
-// A scribble of n points that crosses itself many times.
-std::vector<QPointF> scribble(int n, const QPointF& centre, qreal radius)
-{
-    std::vector<QPointF> points;
-    for (int k = 0; k < n; ++k) {
-        const qreal t = k * 0.21;
-        points.emplace_back(centre.x() + radius * std::sin(t * 3.1) * std::cos(t * 0.7),
-                            centre.y() + radius * std::cos(t * 2.3));
-    }
-    return points;
-}
-
 class LiveTest : public EditorTest {
 protected:
     void grab(qreal scale)

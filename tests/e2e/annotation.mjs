@@ -209,24 +209,39 @@ export class Annotation {
     xdotool(this.x, 'mouseup', 1);
   }
 
-  // Opens the save panel by the toolbar's button; resolves once a window of
-  // the panel has the keyboard.
+  // Opens the save panel by the toolbar's button; resolves with the panel's
+  // window once it has the keyboard.
   async openSavePanel() {
     await this.click(this.toolbarButton('save'));
+    let panel = '';
     await waitFor(() => {
       try {
-        const focus = focusedWindow(this.x);
-        return focus !== this.id && shownWindows(this.x, this.run.proc.pid).includes(focus);
+        panel = focusedWindow(this.x);
+        return panel !== this.id && shownWindows(this.x, this.run.proc.pid).includes(panel);
       } catch { return false; }
     }, 10000, 'the save panel with the keyboard');
+    return panel;
   }
 
-  // Saves under the path typed into the panel's name field.
+  // Saves under the path typed into the panel's name field; resolves with
+  // the panel's window once the panel has gone. While the name is typed the
+  // panel may list the folder and offer a completion (a file of that name is
+  // there); a Return then only closes the completion's list, as it does for
+  // a user, who presses Return again. So Return goes again, up to three
+  // times, while the panel stays shown.
   async saveAs(path) {
-    await this.openSavePanel();
+    const panel = await this.openSavePanel();
     xdotool(this.x, 'key', 'ctrl+a');
     xdotool(this.x, 'type', '--delay', 5, path);
-    xdotool(this.x, 'key', 'Return');
+    for (let k = 0; ; k++) {
+      xdotool(this.x, 'key', 'Return');
+      try {
+        await waitFor(() => !shownWindows(this.x, this.run.proc.pid).includes(panel), 3000, 'the save panel to go');
+        return panel;
+      } catch (e) {
+        if (k === 2 || this.run.proc.exitCode !== null || this.run.proc.signalCode !== null) throw e;
+      }
+    }
   }
 
   // Ends through a toolbar button; resolves with the exit code and result.

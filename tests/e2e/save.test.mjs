@@ -23,19 +23,6 @@ function focused(a) {
   try { return xdotool(a.x, 'getwindowfocus'); } catch { return ''; }
 }
 
-// Opens the save panel by the toolbar's button and confirms the name;
-// returns the panel's window.
-async function saveAs(a, name) {
-  await a.click(a.toolbarButton('save'));
-  await waitFor(() => focused(a) !== a.id && ownWindows(a).includes(focused(a)), 10000, 'the save panel with the keyboard');
-  const panel = focused(a);
-  await sleep(300);
-  xdotool(a.x, 'key', 'ctrl+a');
-  xdotool(a.x, 'type', '--delay', 5, name);
-  xdotool(a.x, 'key', 'Return');
-  return panel;
-}
-
 // A file system of our own (root only), unmounted however the test ends.
 function mountTmpfs(at, options) {
   mkdirSync(at, { recursive: true });
@@ -101,7 +88,7 @@ test('a save that cannot be written says why and gives the capture back', async 
           const before = readdirSync(folder).sort();
           await a.start();
           await a.chooseRegion([400, 300], [1000, 700]);
-          const panel = await saveAs(a, name);
+          const panel = await a.saveAs(name);
           await waitFor(() => a.run.stderrText().includes('save failed:'), 10000, 'the log line');
           const failed = a.run.stderrText().split('\n').find((l) => l.startsWith('save failed:'));
           assert.ok(failed.includes(f.reason), failed);
@@ -125,7 +112,7 @@ test('a save that cannot be written says why and gives the capture back', async 
           }
           // Another place: saved, and only now the capture ends with 3.
           const good = join(place, 'good');
-          await saveAs(a, good);
+          await a.saveAs(good);
           const { code, result } = await a.ended();
           assert.equal(code, 3);
           assert.deepEqual([result.Type, result.Width, result.Height], [3, 600, 400]);
@@ -147,7 +134,7 @@ test('a save that cannot be written says why and gives the capture back', async 
 test('a capture killed while it writes its file leaves nothing beside it', async (t) => {
   await withAnnotationScreen({ ...SCREEN, windows: WINDOWS }, async (a, x, dir) => {
     const cases = [
-      { name: 'the saved picture', end: async (folder) => { await saveAs(a, join(folder, 'shot')); }, limit: 2048 },
+      { name: 'the saved picture', end: async (folder) => { await a.saveAs(join(folder, 'shot')); }, limit: 2048 },
       // A cancel writes only the result file (a finish writes the clipboard's
       // copy first, which is as large as the picture).
       { name: 'the result file', end: async () => { xdotool(a.x, 'key', 'Escape'); }, limit: 64 },

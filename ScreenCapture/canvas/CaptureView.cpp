@@ -82,6 +82,19 @@ void CaptureView::reset()
     m_working.forget();
 }
 
+void CaptureView::releaseImages()
+{
+    originImage = QImage();
+    currentImage = QImage();
+    darkImage = DimmedScreen();
+    mosaicImage = QImage();
+    colorImage = QImage();
+    m_liveStroke = LiveStroke();
+    m_working.forget();
+    isDrawCurrent = false;
+    coverWhole();
+}
+
 void CaptureView::setImagePaint(const QPointF& point, bool needDraw)
 {
     m_currPoint = point;

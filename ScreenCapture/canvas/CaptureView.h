@@ -61,6 +61,9 @@ public:
     void setScreenRect(const QRectF& rect);
     // Drops the shapes and the re-selection state.
     void reset();
+    // Lets go of every picture of the capture (the screenshot and all made
+    // from it); the next capture makes its own.
+    void releaseImages();
     // The magnifier's point and whether it is shown; no redisplay.
     void setImagePaint(const QPointF& point, bool needDraw);
 

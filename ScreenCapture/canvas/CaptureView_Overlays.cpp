@@ -20,7 +20,7 @@ namespace {
 
 // Colours and text attributes of both overlays, made once per process.
 struct OverlayStyle {
-    QFont font = watermark::textFont(QStringLiteral("Arial"), 12);
+    QFont font = watermark::textFont(overlay::textFamily(), overlay::kTextPixelSize);
     qreal descent = QFontMetricsF(font).descent();
     qreal ascent = QFontMetricsF(font).ascent();
     QColor boxFill{0, 0, 0, 210};

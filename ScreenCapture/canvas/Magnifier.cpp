@@ -1,5 +1,6 @@
 #include "canvas/Magnifier.h"
 
+#include "canvas/Records.h"
 #include "platform/Geometry.h"
 
 #include <algorithm>
@@ -55,6 +56,14 @@ Readout readout(const QPointF& c, qreal W, qreal H, const QImage& colorImage, do
     const QRgb rgb = colorImage.pixel(column, row);
     out.colour = QColor(qRed(rgb), qGreen(rgb), qBlue(rgb));
     return out;
+}
+
+QString textFamily() { return QStringLiteral("Arial"); }
+
+QString textSample()
+{
+    return QStringLiteral("0123456789 *(),:#RGBabcdef") + startMagnifierLogoText() + defaultMagnifierLogoText(true)
+           + defaultMagnifierLogoText(false);
 }
 
 ReadoutText readoutText(const Readout& r)

@@ -26,6 +26,12 @@ inline constexpr int kZoomHeight = 88;
 inline constexpr int kPatchWidth = 35;
 inline constexpr int kPatchHeight = 21;
 
+// The overlays' texts: the label's size, the readout, the logo line.
+inline constexpr int kTextPixelSize = 12;
+QString textFamily();
+// Every character the overlays draw with the default logo texts.
+QString textSample();
+
 // Lower left corner of the size label: 8 points above the region, or 28
 // under its top edge when the label's bottom would lie above the screen
 // (only the bottom is compared, so a label above the region may reach up to

@@ -94,6 +94,13 @@ public:
     void generateCurrentImage(bool mosaicOnly);
     QImage generateMosaicImage(const QImage& image, int blockLevel) const;
     void reset();
+    // The command server between captures: a second after the last one
+    // ended, the pictures of the capture, the window's own buffer, the
+    // grab's kept segments and the allocator's free memory go back to the
+    // system. Captures in a row reuse them; an idle server holds none.
+    static constexpr int kReleaseAfterMs = 1000;
+    void scheduleRelease();
+    void releaseCaptureMemory();
 
     // Bars and tools.
     void setToolbarShow(bool show);
@@ -217,6 +224,7 @@ public:
     QPointF ptRightbottom;
     bool m_isDraggedWhenCapturing = false;
     QTimer* m_timer = nullptr;           // follows the pointer while it runs
+    QTimer* m_releaseTimer = nullptr;    // see scheduleRelease
     QList<WindowInfo> windowList;        // the window list of the last grab
     QList<QRectF> m_windowrctList;       // frames of the on-screen windows, front to back
     QObject* m_savePanel = nullptr;      // set while the save panel is open

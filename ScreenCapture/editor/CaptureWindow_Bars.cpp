@@ -10,8 +10,10 @@
 #include "editor/controls/NSMyTextView.h"
 #include "editor/controls/SpecialNSButton.h"
 #include "platform/NamedImages.h"
+#include "platform/Prefault.h"
 #include "platform/ViewFrames.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -71,6 +73,34 @@ private:
     std::function<void()> m_action;
 };
 
+// Before the watched view's next paint: the pages of the window's buffer,
+// fresh after the window was first shown or its buffer let go, are made
+// present on all cores, where the paint's copy of the whole screen would
+// fault them in one by one.
+class PrefaultBeforePaint : public QObject {
+public:
+    PrefaultBeforePaint(QWidget* window, QObject* parent) : QObject(parent), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        watched->removeEventFilter(this);
+        deleteLater();
+        QBackingStore* store = m_window->backingStore();
+        QPaintDevice* device = store ? store->paintDevice() : nullptr;
+        if (device && device->devType() == QInternal::Image) {
+            const QImage* image = static_cast<const QImage*>(device);
+            prefaultForWriting(image->constBits(), size_t(image->sizeInBytes()));
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
 // Pointer moves without a button over a disabled element go on to its bar
 // (Qt's buttons keep every mouse event while disabled).
 class DisabledButtonsLetMovesGo : public QObject {
@@ -116,6 +146,8 @@ void CaptureWindow::onUndoButton()
 void CaptureWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (myView)
+        myView->installEventFilter(new PrefaultBeforePaint(this, myView));
     if (m_barsPrepared || toolGroundView || !myView)
         return;
     // Once the canvas's first frame is painted: the user has yet to choose

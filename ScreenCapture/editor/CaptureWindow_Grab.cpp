@@ -69,6 +69,8 @@ void CaptureWindow::doCaptureInner()
     QPalette pal = palette();
     pal.setBrush(QPalette::Window, QBrush(Qt::black));
     setPalette(pal);
+    // Whether the window's background is drawn under the canvas is the
+    // canvas's to say (CaptureView::coverWhole).
 
     myView->resetDrawImageRect();
     setFrame(rectScreen, true, false);

@@ -9,7 +9,12 @@
 #include "editor/LaunchValues.h"
 #include "editor/ServerResultSink.h"
 
+#include <QBackingStore>
 #include <QJsonDocument>
+#include <QPalette>
+#include <QTimer>
+
+#include <malloc.h>
 
 #include <utility>
 
@@ -42,6 +47,7 @@ void CaptureWindow::NoticeCaptureResult(int code)
         const QByteArray content = std::exchange(g_strCaptureContent, QByteArray());
         if (ServerResultSink* sink = serverResultSink())
             sink->resultReady(code, result, content);
+        scheduleRelease();
         return;
     }
 
@@ -58,6 +64,36 @@ void CaptureWindow::NoticeCaptureResult(int code)
             sysLog(QStringLiteral("save failed:%1").arg(error));
     }
     platform().process->exit(code);
+}
+
+void CaptureWindow::scheduleRelease()
+{
+    if (!m_releaseTimer) {
+        m_releaseTimer = new QTimer(this);
+        m_releaseTimer->setSingleShot(true);
+        m_releaseTimer->setInterval(kReleaseAfterMs);
+        connect(m_releaseTimer, &QTimer::timeout, this, &CaptureWindow::releaseCaptureMemory);
+    }
+    m_releaseTimer->start();
+}
+
+void CaptureWindow::releaseCaptureMemory()
+{
+    // A shown window draws from the pictures, and one waiting on its save
+    // panel still has its capture to report.
+    if (isVisible() || m_savePanel)
+        return;
+    g_pScreenImage = QImage();
+    myView->releaseImages();
+    QPalette pal = palette();
+    pal.setBrush(QPalette::Window, QBrush(Qt::black));
+    setPalette(pal);
+    // The window's buffer is made again at the size of the window when it
+    // next paints.
+    if (QBackingStore* store = backingStore())
+        store->resize(QSize(1, 1));
+    platform().screenshooter->releaseKept();
+    malloc_trim(0);
 }
 
 } // namespace zc

@@ -74,6 +74,8 @@ public:
     // resolution of the screen under it (the image's device pixel ratio tells
     // the scale). A null image when the grab fails.
     virtual QImage capture(const QRectF& globalTopLeftPoints) = 0;
+    // Frees what is kept from one grab for the next (none kept by default).
+    virtual void releaseKept() {}
 };
 
 class SystemLog {

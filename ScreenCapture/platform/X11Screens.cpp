@@ -166,6 +166,11 @@ bool readScreensWithoutQt()
     return ownScreens().has_value();
 }
 
+void forgetScreensWithoutQt()
+{
+    ownScreens().reset();
+}
+
 QList<QtScreen> orderedScreens()
 {
     return ownScreens() ? *ownScreens() : qtsScreens();

@@ -55,6 +55,10 @@ QPointF nativeToQt(const QPoint& rootPixel);
 // the connection.
 bool readScreensWithoutQt();
 
+// Back to Qt's screens, after what readScreensWithoutQt read has served a
+// process that starts on Qt's X platform all the same.
+void forgetScreensWithoutQt();
+
 class X11Screens : public Screens {
 public:
     QList<ScreenInfo> screens() override;

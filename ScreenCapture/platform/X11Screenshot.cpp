@@ -1,5 +1,6 @@
 #include "platform/X11Screenshot.h"
 
+#include "platform/Prefault.h"
 #include "platform/X11Connection.h"
 #include "platform/X11Screens.h"
 
@@ -93,6 +94,13 @@ public:
                 s.lent = false;
     }
 
+    // Every segment no image holds is detached and freed.
+    void releaseFree()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        trim(0);
+    }
+
     // A segment the X server could not fill is dropped.
     void drop(Segment* segment)
     {
@@ -118,6 +126,10 @@ private:
             shmctl(id, IPC_RMID, nullptr);
             return nullptr;
         }
+        // The X server writes every page of a new segment; made present
+        // here on all cores first, each of its writes costs a mapping, not
+        // the making of a page.
+        prefaultForWriting(mem, size);
         const xcb_shm_seg_t seg = xcb_generate_id(c);
         xcb_shm_attach(c, seg, id, 0);
         // The server attaches by id: it must have done so before the id is
@@ -275,6 +287,11 @@ QImage X11Screenshooter::capture(const QRectF& r)
     return scaled(grabPlain(c, n.x, n.y, n.w, n.h), n.dpr);
 }
 
+void X11Screenshooter::releaseKept()
+{
+    segments().releaseFree();
+}
+
 void prefetchScreenUnderPointer()
 {
     xcb_connection_t* c = displayConnection();
@@ -285,6 +302,14 @@ void prefetchScreenUnderPointer()
     const NativeRect n = nativeRectOf(QRectF(s->geometry).translated(-primaryQtOrigin()));
     prefetch().sent = sendGrab(c, n);
     prefetch().rect = n;
+}
+
+void prefetchScreenBeforeQt()
+{
+    if (!readScreensWithoutQt())
+        return;
+    prefetchScreenUnderPointer();
+    forgetScreensWithoutQt();
 }
 
 } // namespace zc

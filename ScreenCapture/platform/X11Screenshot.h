@@ -8,6 +8,7 @@ namespace zc {
 class X11Screenshooter : public Screenshooter {
 public:
     QImage capture(const QRectF& globalTopLeftPoints) override;
+    void releaseKept() override;
 };
 
 // Grabs the whole screen under the pointer now, on a thread of its own, for
@@ -15,5 +16,12 @@ public:
 // capture grabs as usual). An automatic capture starts this before Qt does,
 // so that its grab overlaps Qt's start instead of following it.
 void prefetchScreenUnderPointer();
+
+// The same for a start on Qt's X platform, before Qt exists: where the
+// screens can be read as Qt will read them (readScreensWithoutQt), the
+// screen under the pointer is asked for now; Qt's screens are used from
+// then on, and the capture takes the grab only if it asks for exactly the
+// rectangle grabbed.
+void prefetchScreenBeforeQt();
 
 } // namespace zc

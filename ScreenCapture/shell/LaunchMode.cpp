@@ -50,6 +50,17 @@ QtPlatform qtPlatformFor(bool oneShot, const QStringList& arguments)
     return mark && !mark->isEmpty() ? QtPlatform::MinimalWithFonts : QtPlatform::Minimal;
 }
 
+bool grabsScreenAtOnce(bool oneShot, const QStringList& arguments)
+{
+    if (!oneShot || isAutomaticLaunch(arguments) || qEnvironmentVariableIntValue("ZC_FULL_START") == 1)
+        return false;
+    const std::optional<QStringList> fields = localFields(arguments);
+    if (!fields)
+        return false;
+    const Request request = AppDelegate::localRequest(*fields);
+    return !AppDelegate::isIgnored(request) && requestInt(request, QStringLiteral("AutoCaptureFlag")) % 10 != 3;
+}
+
 const char* qpaName(QtPlatform platform)
 {
     switch (platform) {

@@ -19,6 +19,13 @@ bool isAutomaticLaunch(const QStringList& arguments);
 enum class QtPlatform { X11, Minimal, MinimalWithFonts };
 QtPlatform qtPlatformFor(bool oneShot, const QStringList& arguments);
 
+// Whether a launch on Qt's X platform shows the capture window over a grab
+// of the screen at once: a one-shot interactive capture (not automatic, not
+// ignored, not the preparation panel's delayed one), unless ZC_FULL_START=1
+// asks for a start with nothing ahead of Qt. Its grab can be asked for
+// before Qt starts.
+bool grabsScreenAtOnce(bool oneShot, const QStringList& arguments);
+
 // The QT_QPA_PLATFORM value of each.
 const char* qpaName(QtPlatform platform);
 

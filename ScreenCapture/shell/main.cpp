@@ -1,6 +1,8 @@
 // ZaveloCapture: one screen capture per process, started by the host with a
 // launch argument; the outcome is the result file and the exit status. With
 // --server it stays up and takes capture requests over WebSocket.
+#include "canvas/Magnifier.h"
+#include "platform/FontWarmup.h"
 #include "platform/X11Clipboard.h"
 #include "platform/X11ClipboardEarly.h"
 #include "platform/X11Display.h"
@@ -17,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,12 +77,15 @@ int main(int argc, char* argv[])
     provideRuntimeDir();
     // The editor speaks X11 (window list, shared-memory grab, focus), on Qt's
     // X platform or, for an automatic capture, on its own connection.
-    const zc::QtPlatform qtPlatform =
-        zc::qtPlatformFor(options.mode == zc::server::ServerOptions::OneShot, arguments);
+    const bool oneShot = options.mode == zc::server::ServerOptions::OneShot;
+    const zc::QtPlatform qtPlatform = zc::qtPlatformFor(oneShot, arguments);
     qputenv("QT_QPA_PLATFORM", zc::qpaName(qtPlatform));
-    // Without Qt's X platform the grab needs nothing of Qt: it runs while Qt starts.
+    // The grab needs nothing of Qt: it runs while Qt starts. On Qt's X
+    // platform that takes reading the screens as Qt will.
     if (qtPlatform != zc::QtPlatform::X11)
         zc::prefetchScreenUnderPointer();
+    else if (zc::grabsScreenAtOnce(oneShot, arguments))
+        zc::prefetchScreenBeforeQt();
     // Nothing here draws with OpenGL: skip loading its integration.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
@@ -88,6 +94,12 @@ int main(int argc, char* argv[])
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     app.setQuitOnLastWindowClosed(false);
+    // A shown window's first frame draws the size label and the magnifier's
+    // texts: the font system loads meanwhile. An automatic capture shows no
+    // window.
+    std::optional<zc::FontWarmup> fontWarmup;
+    if (qtPlatform == zc::QtPlatform::X11 && !zc::isAutomaticLaunch(arguments))
+        fontWarmup.emplace(zc::overlay::textFamily(), zc::overlay::kTextPixelSize, zc::overlay::textSample());
 
     zc::X11Platform x11;
     x11.install();

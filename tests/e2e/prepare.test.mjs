@@ -9,6 +9,7 @@ import {
   BIN, startX, stopX, startWindowManager, sampleWindows, xdotool, tempDir, launchArg, runCapture, waitFor, withTimeout, readJson, rmSync,
   writeFileSync, alive, windowInfo, windowGeometry, viewable, topWindow, shownWindows,
 } from './lib.mjs';
+import { screenShot, pixel, isNear, dim } from './pixels.mjs';
 
 const SCREEN = { width: 1920, height: 1080 };
 // Centred on the screen: 280 x 185 at X's (820, 448).
@@ -113,6 +114,26 @@ for (const wm of [false, true]) {
     }, { wm });
   });
 }
+
+test('the capture the start button begins shows the screen as it is then, not as it was at the launch', async () => {
+  await withScreen(async (x, dir) => {
+    execFileSync('xsetroot', ['-solid', '#204060'], { env: x.env });
+    const c = await startPanel(x, dir);
+    const now = [200, 160, 40];
+    execFileSync('xsetroot', ['-solid', '#c8a028'], { env: x.env });
+    xdotool(x, 'mousemove', CENTRED.x + START.x + 45, CENTRED.y + START.y + 20);
+    xdotool(x, 'click', 1);
+    // The pointer is over the window under the panel: it is proposed, and
+    // the rest of the screen shows dimmed.
+    let seen;
+    await waitFor(() => {
+      seen = pixel(screenShot(x, dir), 1700, 950);
+      return isNear(seen, dim(now), 4);
+    }, 10000, () => `the dimmed screen of the moment of the start, ${dim(now)}, not ${seen}`);
+    xdotool(x, 'key', 'Escape');
+    assert.deepEqual(await ended(c), { code: 2, type: 2 });
+  });
+});
 
 test('a drag past each edge of the screen stops the panel at it', async (t) => {
   await withScreen(async (x, dir) => {

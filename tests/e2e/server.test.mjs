@@ -5,12 +5,12 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
 import { spawn, execFileSync } from 'node:child_process';
-import { rmSync, writeFileSync } from 'node:fs';
+import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   startX, stopX, sampleWindows, xdotool, waitFor, withTimeout, tempDir, servingChildren, CAPTURE,
 } from './lib.mjs';
-import { decodeImage, pixel, isNear } from './pixels.mjs';
+import { decodeImage, pixel, isNear, screenShot, dim } from './pixels.mjs';
 import {
   startServer, stopServer, connect, greetedAndEchoed, requestFrame, python, run, processUse, listening,
   captureWindow, captureShown, captureHidden, GREETING, ECHO_REPLY,
@@ -91,6 +91,64 @@ test('command server', async (t) => {
           assert.ok(isNear(pixel(img, 1500, 900), colour), `capture ${i}: ${pixel(img, 1500, 900)} for ${colour}`);
           assert.ok(isNear(pixel(img, 250, 200), [255, 0, 0]), `capture ${i}: the window`);
         }
+      } finally {
+        await c.close();
+        rmSync(dir, { recursive: true, force: true });
+      }
+    });
+
+    await t.test('idle, it gives back its pictures and shared memory; the next captures are whole all the same', async () => {
+      // The grab's segments and the window's buffer are shared memory: an
+      // idle server holds none. A capture shown across the release's moment
+      // keeps what it draws from, and the window paints its new screen
+      // after its buffer was let go.
+      const shared = () => Number(/RssShmem:\s+(\d+)/.exec(readFileSync(`/proc/${s.proc.pid}/status`, 'utf8'))[1]);
+      const released = () => waitFor(() => shared() === 0, 10000, () => `no shared memory held (${shared()} KiB)`);
+      const dir = tempDir();
+      const c = await connect(p1);
+      await c.next();
+      try {
+        await released();
+        const colour = [60, 120, 180];
+        execFileSync('xsetroot', ['-solid', '#3c78b4'], { env: x.env });
+        // The pointer over the window: it is proposed, the rest is dimmed.
+        xdotool(x, 'mousemove', 250, 200);
+        // The pixel at (1500, 900), away from the window and the magnifier,
+        // and one inside the window.
+        const shows = async (what, far) => {
+          let seen;
+          await waitFor(() => {
+            const root = screenShot(x, dir);
+            seen = [pixel(root, 1500, 900), pixel(root, 150, 260)];
+            return isNear(seen[0], far, 4) && isNear(seen[1], [255, 0, 0], 4);
+          }, 10000, () => `${what}: ${JSON.stringify(seen)}, not ${JSON.stringify([far, [255, 0, 0]])}`);
+        };
+        c.ws.send(requestFrame(INTERACTIVE));
+        await captureShown(x, s);
+        await shows('the window proposed after the release', dim(colour));
+        xdotool(x, 'key', 'Escape');
+        assert.equal(reply(await c.next()).Type, 2);
+        await captureHidden(x, s);
+        // At once the next: the release's second, counted from the end of
+        // the one before, passes while it is shown; then the pointer leaves
+        // the window and the whole screen is proposed.
+        c.ws.send(requestFrame(INTERACTIVE));
+        await captureShown(x, s);
+        await new Promise((r) => setTimeout(r, 1500));
+        xdotool(x, 'mousemove', 1000, 600);
+        await shows('the whole screen proposed, shown across the release', colour);
+        xdotool(x, 'key', 'Escape');
+        assert.equal(reply(await c.next()).Type, 2);
+        await captureHidden(x, s);
+
+        await released();
+        c.ws.send(requestFrame(AUTO_WHOLE));
+        const r = reply(await c.next());
+        const file = join(dir, 'after-release.jpg');
+        writeFileSync(file, Buffer.from(r.Content, 'base64'));
+        const img = decodeImage(x, file, dir);
+        assert.ok(isNear(pixel(img, 1500, 900), colour), `the screen: ${pixel(img, 1500, 900)}`);
+        assert.ok(isNear(pixel(img, 250, 200), [255, 0, 0]), 'the window');
       } finally {
         await c.close();
         rmSync(dir, { recursive: true, force: true });

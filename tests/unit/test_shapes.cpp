@@ -7,6 +7,7 @@
 #include "canvas/ShapeGeometry.h"
 #include "canvas/ShapeOutline.h"
 #include "canvas/ShapeStroke.h"
+#include "canvas/WorkingImage.h"
 #include "editor/MosaicImage.h"
 #include "platform/Geometry.h"
 
@@ -776,7 +777,10 @@ TEST_F(LiveTest, StrokeAcrossTilesAndOffTheScreenShowsWhatItsCommitAndUndoGive)
                 drag(type, points);
                 release();
                 EXPECT_TRUE(view->currentImage == stroked);
-                EXPECT_TRUE(regenerated() == stroked) << "as a whole repaint";
+                QImage whole;
+                WorkingImage fresh(view->originImage, whole);
+                fresh.bakeAll(view->arrayShapes, view->mosaicColor);
+                EXPECT_TRUE(whole == stroked) << "as a whole repaint";
             }
         }
     }

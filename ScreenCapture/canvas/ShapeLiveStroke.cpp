@@ -40,6 +40,7 @@ void LiveStroke::add(const QPointF* points, int n)
                     const QRect area = QRect(tx * kTile, ty * kTile, kTile, kTile) & m_base.rect();
                     tile = m_base.copy(area);
                     tile.setOffset(area.topLeft());
+                    m_reached.push_back(size_t(ty) * size_t(m_tilesAcross) + size_t(tx));
                 }
                 composeStroke(tile, m_base, r, m_coverage, m_brush);
             }
@@ -52,9 +53,9 @@ void LiveStroke::add(const QPointF* points, int n)
 std::vector<QImage> LiveStroke::take()
 {
     std::vector<QImage> tiles;
-    for (QImage& tile : m_tiles)
-        if (!tile.isNull())
-            tiles.push_back(std::move(tile));
+    tiles.reserve(m_reached.size());
+    for (size_t i : m_reached)
+        tiles.push_back(std::move(m_tiles[i]));
     end();
     return tiles;
 }
@@ -66,6 +67,7 @@ void LiveStroke::end()
     m_changed = QRect();
     m_base = QImage();
     m_tiles = {};
+    m_reached = {};
 }
 
 void LiveStroke::drawInside(GraphicsContext& g, const QRectF& inside, const QRect& within) const
@@ -75,8 +77,9 @@ void LiveStroke::drawInside(GraphicsContext& g, const QRectF& inside, const QRec
     const QRect repainted = QRectF(within.x() * m_scale, within.y() * m_scale, within.width() * m_scale,
                                    within.height() * m_scale).toAlignedRect();
     const qreal H = m_base.height() / m_scale;
-    for (const QImage& tile : m_tiles) {
-        if (tile.isNull() || !repainted.intersects(QRect(tile.offset(), tile.size())))
+    for (size_t i : m_reached) {
+        const QImage& tile = m_tiles[i];
+        if (!repainted.intersects(QRect(tile.offset(), tile.size())))
             continue;
         // The tile's place in y-up points, and the part of it inside.
         const qreal w = tile.width() / m_scale, h = tile.height() / m_scale;

@@ -57,6 +57,7 @@ private:
     static constexpr int kTile = 64;
     // One a tile of the base, row by row; null until the stroke reaches it.
     std::vector<QImage> m_tiles;
+    std::vector<size_t> m_reached; // the tiles that are not null, as reached
     int m_tilesAcross = 0;
     StrokeCoverage m_coverage;
     BrushPixels m_brush;

@@ -151,8 +151,9 @@ void CaptureView::drawRegionPicture(GraphicsContext& g, const QRectF& region)
     // stroke being drawn is already painted over the image.
     const QImage& base = frameBase();
     const bool live = captureState != kStateText && m_liveStroke.shows(base);
-    const QImage& shown = live ? m_liveStroke.image() : base;
-    g.drawImage(shown, region, region, copy, 1.0);
+    g.drawImage(base, region, region, copy, 1.0);
+    if (live)
+        m_liveStroke.drawInside(g, region, m_paintBounds);
     if (isDrawCurrent) {
         if (live)
             m_liveStroke.drawOutside(g, region, m_paintBounds);

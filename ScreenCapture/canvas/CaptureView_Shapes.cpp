@@ -141,7 +141,7 @@ void CaptureView::addNewShape()
     const bool painted = isFreehand(shape.m_eType) && !shape.m_isDrawLineFlag
         && shape.brushCount >= kStrokePieceThreshold && isDrawCurrent && m_liveStroke.points() == shape.brushCount
         && m_liveStroke.shows(currentImage);
-    m_working.appended(painted ? m_liveStroke.take() : QImage(), arrayShapes.size() + 1);
+    m_working.appended(painted ? m_liveStroke.take() : std::vector<QImage>(), arrayShapes.size() + 1);
     arrayShapes.append(std::move(shape));
     resetCurrPen();
 }

@@ -16,7 +16,8 @@ void LiveStroke::begin(const QImage& base, qreal height, const QBrush& brush, qr
         return;
     m_base = base;
     m_baseKey = base.cacheKey();
-    m_image = base.copy();
+    m_tilesAcross = (base.width() + kTile - 1) / kTile;
+    m_tiles.assign(size_t(m_tilesAcross) * size_t((base.height() + kTile - 1) / kTile), QImage());
     m_width = width;
     m_toDevice = QTransform(m_scale, 0, 0, -m_scale, 0, height * m_scale);
     m_coverage.reset(base.rect());
@@ -29,18 +30,34 @@ void LiveStroke::add(const QPointF* points, int n)
     if (!m_active || n < 2)
         return;
     const QRect changed = m_coverage.add(points, n, m_toDevice, m_width, m_scale);
-    if (!changed.isEmpty()) {
-        composeStroke(m_image, m_base, changed, m_coverage, m_brush);
+    const QRect r = changed & m_base.rect();
+    if (!r.isEmpty()) {
+        for (int ty = r.top() / kTile; ty <= r.bottom() / kTile; ++ty) {
+            for (int tx = r.left() / kTile; tx <= r.right() / kTile; ++tx) {
+                QImage& tile = m_tiles[size_t(ty) * size_t(m_tilesAcross) + size_t(tx)];
+                if (tile.isNull()) {
+                    // What lies beneath, copied before the stroke first paints there.
+                    const QRect area = QRect(tx * kTile, ty * kTile, kTile, kTile) & m_base.rect();
+                    tile = m_base.copy(area);
+                    tile.setOffset(area.topLeft());
+                    m_reached.push_back(size_t(ty) * size_t(m_tilesAcross) + size_t(tx));
+                }
+                composeStroke(tile, m_base, r, m_coverage, m_brush);
+            }
+        }
         m_changed |= changed;
     }
     ++m_points;
 }
 
-QImage LiveStroke::take()
+std::vector<QImage> LiveStroke::take()
 {
-    QImage image = std::move(m_image);
+    std::vector<QImage> tiles;
+    tiles.reserve(m_reached.size());
+    for (size_t i : m_reached)
+        tiles.push_back(std::move(m_tiles[i]));
     end();
-    return image;
+    return tiles;
 }
 
 void LiveStroke::end()
@@ -49,7 +66,29 @@ void LiveStroke::end()
     m_points = 0;
     m_changed = QRect();
     m_base = QImage();
-    m_image = QImage();
+    m_tiles = {};
+    m_reached = {};
+}
+
+void LiveStroke::drawInside(GraphicsContext& g, const QRectF& inside, const QRect& within) const
+{
+    if (!m_active)
+        return;
+    const QRect repainted = QRectF(within.x() * m_scale, within.y() * m_scale, within.width() * m_scale,
+                                   within.height() * m_scale).toAlignedRect();
+    const qreal H = m_base.height() / m_scale;
+    for (size_t i : m_reached) {
+        const QImage& tile = m_tiles[i];
+        if (!repainted.intersects(QRect(tile.offset(), tile.size())))
+            continue;
+        // The tile's place in y-up points, and the part of it inside.
+        const qreal w = tile.width() / m_scale, h = tile.height() / m_scale;
+        const QRectF place(tile.offset().x() / m_scale, H - tile.offset().y() / m_scale - h, w, h);
+        const QRectF to = place & inside;
+        if (to.isEmpty())
+            continue;
+        g.drawImage(tile, to, to.translated(-place.topLeft()), CompositingOperation::Copy, 1.0);
+    }
 }
 
 void LiveStroke::drawOutside(GraphicsContext& g, const QRectF& inside, const QRect& within) const

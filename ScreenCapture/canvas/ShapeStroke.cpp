@@ -241,12 +241,13 @@ void StrokeCoverage::addPieces(const QPointF* points, int n, const QTransform& t
 void composeStroke(QImage& dst, const QImage& base, const QRect& rect, const StrokeCoverage& coverage,
                    const BrushPixels& brush)
 {
-    const QRect r = rect & coverage.box() & dst.rect() & base.rect();
+    const QPoint at = dst.offset();
+    const QRect r = rect & coverage.box() & QRect(at, dst.size()) & base.rect();
     const bool opaque = base.format() == QImage::Format_RGB32;
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const uchar* c = coverage.row(y) - coverage.box().x();
         const QRgb* b = reinterpret_cast<const QRgb*>(base.constScanLine(y));
-        QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(y));
+        QRgb* out = reinterpret_cast<QRgb*>(dst.scanLine(y - at.y())) - at.x();
         for (int x = r.left(); x <= r.right(); ++x) {
             // Coverage only grows, and where it is none the image still
             // shows its base.

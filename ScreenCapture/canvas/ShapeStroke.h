@@ -98,7 +98,8 @@ private:
 // `rect` (device pixels, within the coverage's box and both images), where
 // the coverage is not 0; elsewhere dst keeps what it holds, which must be
 // the base (coverage only grows). The images are 32-bit, premultiplied or
-// opaque, of the same size; dst may be base itself.
+// opaque, of the same format; dst covers the base's pixels from its offset()
+// on (a whole image, or a tile of one), and may be base itself.
 void composeStroke(QImage& dst, const QImage& base, const QRect& rect, const StrokeCoverage& coverage,
                    const BrushPixels& brush);
 

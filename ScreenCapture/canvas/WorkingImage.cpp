@@ -6,15 +6,21 @@
 
 #include <QPainter>
 
+#include <cstring>
 #include <utility>
 
 namespace zc {
 
-void WorkingImage::appended(QImage painted, qsizetype count)
+void WorkingImage::appended(std::vector<QImage> painted, qsizetype count)
 {
     m_handover = {};
-    if (!painted.isNull())
+    if (!painted.empty())
         m_handover = {std::move(painted), m_image.cacheKey(), count};
+}
+
+void WorkingImage::appended(const QImage& painted, qsizetype count)
+{
+    appended(painted.isNull() ? std::vector<QImage>() : std::vector<QImage>{painted}, count);
 }
 
 void WorkingImage::lastShapeRemoved()
@@ -99,9 +105,7 @@ bool WorkingImage::undoLast(const QList<DrawShape>& shapes)
         || beneath.imageKey != m_image.cacheKey())
         return false;
     m_changed = count < m_reaches.size() ? m_reaches[count] : m_image.rect();
-    if (!beneath.whole.isNull()) {
-        m_image = std::move(beneath.whole);
-    } else {
+    {
         QPainter p(&m_image);
         p.resetTransform();
         p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -119,24 +123,30 @@ bool WorkingImage::bakeAppended(QList<DrawShape>& shapes, const QBrush& mosaic)
     const qsizetype count = shapes.size();
     if (!sameImage() || m_baked.serial != m_serial || m_baked.count + 1 != count)
         return false;
-    if (handover.count == count && handover.baseKey == m_image.cacheKey()) {
-        // The stroke's live picture is what painting it gives.
-        QImage before = std::exchange(m_image, std::move(handover.image));
-        const QRect area = reach(shapes.last());
-        baked(count);
-        m_reaches.last() = m_changed = area;
-        m_beneath = {std::move(before), QImage(), QPoint(), count, m_image.cacheKey()};
-        return true;
-    }
+    const bool live = handover.count == count && handover.baseKey == m_image.cacheKey();
     const QRect area = reach(shapes.last());
     QImage patch = m_image.copy(area);
-    inSharedPool([&] {
-        GraphicsContext g(&m_image, imagePointSize(m_image).height());
-        drawShape(g, shapes.last(), false, mosaic);
-    });
+    if (live) {
+        // The stroke's live picture is what painting it gives; its tiles
+        // are the image's own pixels wherever the stroke did not reach.
+        uchar* bits = m_image.bits();
+        const qsizetype stride = m_image.bytesPerLine();
+        for (const QImage& tile : handover.tiles) {
+            const QPoint at = tile.offset();
+            const QRect r = QRect(at, tile.size()) & m_image.rect();
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::memcpy(bits + y * stride + qsizetype(r.left()) * 4,
+                            tile.constScanLine(y - at.y()) + qsizetype(r.left() - at.x()) * 4, size_t(r.width()) * 4);
+        }
+    } else {
+        inSharedPool([&] {
+            GraphicsContext g(&m_image, imagePointSize(m_image).height());
+            drawShape(g, shapes.last(), false, mosaic);
+        });
+    }
     baked(count);
     m_reaches.last() = m_changed = area;
-    m_beneath = {QImage(), std::move(patch), area.topLeft(), count, m_image.cacheKey()};
+    m_beneath = {std::move(patch), area.topLeft(), count, m_image.cacheKey()};
     return true;
 }
 

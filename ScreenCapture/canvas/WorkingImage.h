@@ -6,7 +6,7 @@
 // - bake all: a copy of the screenshot with every shape painted in;
 // - bake the appended shape: only the shape added since the last bake,
 //   painted onto the image as it stands (or, for a long freehand stroke,
-//   the picture its live stroke already painted, taken over whole);
+//   the tiles its live stroke already painted, copied in);
 // - undo the last: what lay beneath the shape just removed, put back;
 // - undo further: where the shapes removed since the last bake reached,
 //   the screenshot put back and the shapes left that reach there painted
@@ -23,6 +23,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include <vector>
+
 namespace zc {
 
 class WorkingImage {
@@ -32,10 +34,13 @@ public:
     WorkingImage& operator=(const WorkingImage&) = delete;
 
     // What happened to the shape list since the last bake. A shape was
-    // appended: for a stroke painted while it was drawn, `painted` is the
-    // image with it over the working image as it stood (else null), and
-    // `count` the list's size with it.
-    void appended(QImage painted, qsizetype count);
+    // appended: for a stroke painted while it was drawn, `painted` holds
+    // the tiles of the working image as it stood with the stroke painted
+    // in, each at its offset() in device pixels (else empty), and `count`
+    // is the list's size with it.
+    void appended(std::vector<QImage> painted, qsizetype count);
+    // The same with the stroke's picture as one image (null for none).
+    void appended(const QImage& painted, qsizetype count);
     void lastShapeRemoved();
     // Shapes left the list some other way, or were replaced.
     void shapesReplaced();
@@ -79,14 +84,13 @@ private:
     // A committed stroke as it was painted while drawn: the image with it,
     // for the bake that follows its commit.
     struct Handover {
-        QImage image;
+        std::vector<QImage> tiles;
         qint64 baseKey = 0;
         qsizetype count = -1;
     };
     // What the image held beneath the shape appended last, for an undo of
-    // that shape: the whole image before it, or the pixels it painted over.
+    // that shape: the pixels it painted over.
     struct Beneath {
-        QImage whole;
         QImage patch;
         QPoint at;             // device pixels of the patch
         qsizetype count = -1;  // the list's size with the shape

@@ -6,6 +6,8 @@
 #include "canvas/EditorConstants.h"
 #include "canvas/ShapeGeometry.h"
 #include "canvas/ShapeOutline.h"
+#include "canvas/ShapeStroke.h"
+#include "canvas/WorkingImage.h"
 #include "editor/MosaicImage.h"
 #include "platform/Geometry.h"
 
@@ -729,6 +731,57 @@ TEST_F(LiveTest, LongHighlighterIsNoDarkerWhereItCrossesItself)
             const QImage whole = regenerated();
             EXPECT_TRUE(near(pixelAt(whole, {200.5, 150.5}, 300),
                              blend(QColor::fromRgbF(1, 1, 0, 0.5), pixelAt(view->originImage, {200.5, 150.5}, 300))));
+        }
+    }
+}
+
+TEST_F(LiveTest, StrokeAcrossTilesAndOffTheScreenShowsWhatItsCommitAndUndoGive)
+{
+    // Zig-zags from past the screen's bottom left to past its top right,
+    // across many tile edges (64 device pixels) at either scale; a short
+    // one is painted whole when baked, a long one handed over.
+    const QRectF inside(24, 24, 352, 252); // within the region, clear of its border
+    for (qreal scale : {1.0, 2.0}) {
+        for (int type : {kShapeBrush, kShapeHighlighter, kShapeMosaic}) {
+            for (int n : {40, 130}) {
+                SCOPED_TRACE(QString::asprintf("scale %g, type %d, %d points", scale, type, n).toStdString());
+                grab(scale);
+                bigPen(QColor(0, 160, 90));
+                view->currShape.m_eType = kShapeRectangle;
+                view->currShape.m_rect = QRectF(60, 40, 250, 200);
+                render(*view, scale);
+                release();
+                const QImage before = view->currentImage.copy();
+
+                std::vector<QPointF> points;
+                for (int k = 0; k < n; ++k) {
+                    const qreal t = k / qreal(n - 1);
+                    points.emplace_back(-30 + 460 * t + (k % 2) * 9, -25 + 350 * t - (k % 3) * 11);
+                }
+                drag(type, points);
+                const QImage live = render(*view, scale);
+                release();
+                const QImage committed = render(*view, scale);
+                const QRect device(QPointF(inside.x() * scale, (300 - inside.bottom()) * scale).toPoint(),
+                                   (inside.size() * scale).toSize());
+                // (A short stroke is committed as one path, whose joins the
+                // rasterizer may shade a little unlike the live pieces.)
+                if (n >= kStrokePieceThreshold) {
+                    EXPECT_TRUE(live.copy(device) == committed.copy(device)) << "the frame while drawn";
+                }
+                const QImage stroked = view->currentImage.copy();
+                EXPECT_FALSE(stroked == before);
+                window->onUndo();
+                EXPECT_TRUE(view->currentImage == before) << "undone";
+                // Drawn again, it is what painting the list whole gives.
+                drag(type, points);
+                release();
+                EXPECT_TRUE(view->currentImage == stroked);
+                QImage whole;
+                WorkingImage fresh(view->originImage, whole);
+                fresh.bakeAll(view->arrayShapes, view->mosaicColor);
+                EXPECT_TRUE(whole == stroked) << "as a whole repaint";
+            }
         }
     }
 }

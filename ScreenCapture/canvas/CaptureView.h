@@ -280,7 +280,7 @@ public:
     QImage originImage;            // the frozen screenshot, W x H points
     QImage currentImage;           // the working image with the committed shapes
     DimmedScreen darkImage;        // the dimmed screenshot, made as it is drawn
-    QImage mosaicImage;            // the pixelated screenshot
+    QImage mosaicImage;            // the pixelated screenshot, at block resolution (canvas/MosaicPattern)
     QBrush mosaicColor;            // pattern of mosaicImage; no brush when none
     QImage colorImage;             // the screenshot's pixels for the colour readout
     CaptureParam captureParam;

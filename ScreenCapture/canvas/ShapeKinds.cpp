@@ -2,6 +2,7 @@
 
 #include "canvas/BuildSwitches.h"
 #include "canvas/EditorConstants.h"
+#include "canvas/MosaicPattern.h"
 #include "canvas/ShapeGeometry.h"
 #include "canvas/ShapeStroke.h"
 #include "canvas/ShapeText.h"
@@ -113,8 +114,10 @@ void paintMosaic(GraphicsContext& g, DrawShape& shape, BezierPath& path, const Q
         paintFreehand(g, shape, path, mosaic, false);
         return;
     }
-    if (mosaic.style() != Qt::NoBrush)
-        g.setPattern(mosaic);
+    if (mosaic.style() != Qt::NoBrush) {
+        const QRectF b = path.path().boundingRect().adjusted(-2, -2, 2, 2);
+        g.setPattern(expandedPattern(mosaic, QRectF(b.x(), g.height() - b.bottom(), b.width(), b.height())));
+    }
     path.setLineWidth(shape.m_penSize);
     g.fill(path);
     BezierPath outline(1.2);

@@ -83,7 +83,11 @@ BrushPixels::BrushPixels(const QBrush& brush, qreal deviceScale)
     : m_scale(int(std::lround(deviceScale)))
     , m_scaleF(deviceScale)
 {
-    if (brush.style() == Qt::TexturePattern) {
+    if (brush.style() == Qt::TexturePattern)
+        m_mosaic = MosaicReader(brush.textureImage());
+    if (m_mosaic.isValid()) {
+        m_null = false;
+    } else if (brush.style() == Qt::TexturePattern) {
         m_pattern = brush.textureImage();
         if (m_pattern.format() == QImage::Format_RGB32)
             m_opaque = 0xff000000u;
@@ -106,11 +110,15 @@ QRgb BrushPixels::patternAt(int x, int y) const
         tx = int(std::floor(x / m_scaleF));
         ty = int(std::floor(y / m_scaleF));
     }
-    const int w = m_pattern.width(), h = m_pattern.height();
+    const bool packed = m_mosaic.isValid();
+    const int w = packed ? m_mosaic.size().width() : m_pattern.width();
+    const int h = packed ? m_mosaic.size().height() : m_pattern.height();
     if (tx < 0 || tx >= w)
         tx = ((tx % w) + w) % w;
     if (ty < 0 || ty >= h)
         ty = ((ty % h) + h) % h;
+    if (packed)
+        return m_mosaic.at(tx, ty);
     return reinterpret_cast<const QRgb*>(m_pattern.constScanLine(ty))[tx] | m_opaque;
 }
 
@@ -271,7 +279,11 @@ void paintStroke(GraphicsContext& g, const BezierPath& path, const QBrush& brush
     const std::vector<QPointF> points =
         path.path().elementCount() >= kStrokePieceThreshold ? polyline(path.path()) : std::vector<QPointF>();
     if (points.empty()) {
-        g.setPattern(brush);
+        // Qt reads a texture as it is: a packed mosaic is drawn from its
+        // whole picture over the stroke's reach (a miter of up to 5 widths).
+        const qreal m = 5 * std::abs(path.lineWidth()) + 2;
+        const QRectF b = path.path().boundingRect().adjusted(-m, -m, m, m);
+        g.setPattern(expandedPattern(brush, QRectF(b.x(), g.height() - b.bottom(), b.width(), b.height())));
         g.stroke(path);
         return;
     }

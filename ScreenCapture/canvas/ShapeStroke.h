@@ -8,6 +8,7 @@
 // makes large; so long polylines are covered segment by segment (each with
 // its join to the one before), each piece rasterized on its own and the
 // pieces joined by their greatest coverage.
+#include "canvas/MosaicPattern.h"
 #include "platform/Painting.h"
 
 #include <QBrush>
@@ -44,7 +45,7 @@ public:
     bool isNull() const { return m_null; }
     QRgb at(int x, int y) const
     {
-        if (m_pattern.isNull())
+        if (m_pattern.isNull() && !m_mosaic.isValid())
             return m_colour;
         return patternAt(x, y);
     }
@@ -54,6 +55,7 @@ private:
     bool m_null = true;
     QRgb m_colour = 0;
     QImage m_pattern; // premultiplied, or opaque
+    MosaicReader m_mosaic; // in place of m_pattern for a packed mosaic
     QRgb m_opaque = 0; // or-ed into every texel of an opaque pattern
     int m_scale = 1;   // device pixels per texel
     qreal m_scaleF = 1;

@@ -222,7 +222,7 @@ void CaptureWindow::generateCurrentImage(bool mosaicOnly) { myView->updateWorkin
 QImage CaptureWindow::generateMosaicImage(const QImage& /*image*/, int blockLevel) const
 {
     // The grab's screenshot shows the same pixels as the image passed in.
-    return generateMosaic(g_pScreenImage, truncInt(rectScreen.width()), truncInt(rectScreen.height()), blockLevel);
+    return generateMosaicPattern(g_pScreenImage, truncInt(rectScreen.width()), truncInt(rectScreen.height()), blockLevel);
 }
 
 } // namespace zc

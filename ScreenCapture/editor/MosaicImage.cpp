@@ -1,9 +1,9 @@
 #include "editor/MosaicImage.h"
 
+#include "canvas/MosaicPattern.h"
+
 #include <QPainter>
 
-#include <algorithm>
-#include <cstring>
 
 namespace zc {
 
@@ -35,45 +35,17 @@ QImage pointsImage(const QImage& screenshot, int W, int H)
 
 } // namespace
 
-QImage generateMosaic(const QImage& screenshot, int W, int H, int block)
+QImage generateMosaicPattern(const QImage& screenshot, int W, int H, int block)
 {
     if (W <= 0 || H <= 0)
         return QImage();
-    const QImage src = pointsImage(screenshot, W, H);
-    // A block of 1 (or less) leaves every pixel as it is.
-    const int B = std::max(block, 1);
-    // The result is opaque whatever the fourth byte held.
-    constexpr quint32 opaque = 0xff000000u;
+    return packMosaic(pointsImage(screenshot, W, H), block);
+}
 
-    QImage out(W, H, QImage::Format_RGB32);
-    uchar* const base = out.bits();
-    const qsizetype bpl = out.bytesPerLine();
-    const size_t innerBytes = size_t(W - 1) * sizeof(quint32);
-
-    for (int i = 0; i < H; ++i) {
-        const quint32* s = reinterpret_cast<const quint32*>(src.constScanLine(i));
-        quint32* d = reinterpret_cast<quint32*>(base + i * bpl);
-        if (i == H - 1) {
-            // The last row is not visited: it keeps its pixels.
-            for (int j = 0; j < W; ++j)
-                d[j] = s[j] | opaque;
-            break;
-        }
-        if (i % B != 0) {
-            // Rows inside a block repeat the row above.
-            std::memcpy(d, base + (i - 1) * bpl, innerBytes);
-        } else {
-            // A block's top row: each cell takes its first pixel's colour.
-            for (int j = 0; j < W - 1; j += B) {
-                const quint32 K = s[j] | opaque;
-                const int end = std::min(j + B, W - 1);
-                std::fill(d + j, d + end, K);
-            }
-        }
-        // The last column is not visited either.
-        d[W - 1] = s[W - 1] | opaque;
-    }
-    return out;
+QImage generateMosaic(const QImage& screenshot, int W, int H, int block)
+{
+    const MosaicReader mosaic(generateMosaicPattern(screenshot, W, H, block));
+    return mosaic.expand(QRect(0, 0, W, H));
 }
 
 } // namespace zc

@@ -10,4 +10,8 @@ namespace zc {
 // W or H is not positive.
 QImage generateMosaic(const QImage& screenshot, int W, int H, int block);
 
+// The same picture kept at block resolution (canvas/MosaicPattern): what
+// the capture holds and paints mosaic shapes with.
+QImage generateMosaicPattern(const QImage& screenshot, int W, int H, int block);
+
 } // namespace zc

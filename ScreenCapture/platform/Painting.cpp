@@ -88,8 +88,9 @@ static QBrush uprightBrush(const QBrush& brush, qreal height)
 {
     if (brush.style() != Qt::TexturePattern)
         return brush;
+    // A pattern placed by its own transform (y-down points) keeps its place.
     QBrush b = brush;
-    b.setTransform(QTransform(1, 0, 0, -1, 0, height));
+    b.setTransform(brush.transform() * QTransform(1, 0, 0, -1, 0, height));
     return b;
 }
 

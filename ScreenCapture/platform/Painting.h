@@ -73,7 +73,8 @@ public:
 
     // The colour that fills and strokes from now on.
     void setColor(const QColor& color) { m_brush = QBrush(color); }
-    // A pattern in place of a colour, anchored at the origin of the device.
+    // A pattern in place of a colour, anchored at the origin of the device,
+    // or where its own transform (in y-down points) places it.
     void setPattern(const QBrush& pattern) { m_brush = pattern; }
 
     void stroke(const BezierPath& path);

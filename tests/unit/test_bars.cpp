@@ -3,6 +3,7 @@
 // visual states, and the tool, pen, colour and size handlers on the built
 // bars.
 #include "EditorFixture.h"
+#include "canvas/MosaicPattern.h"
 
 #include "editor/BarsLayout.h"
 #include "editor/EditorValues.h"
@@ -489,10 +490,13 @@ TEST_F(BarsTest, MosaicImageBuiltOncePerGrab)
     EXPECT_EQ(view->mosaicColor.style(), Qt::TexturePattern);
     // The tool's blocks are 4 points: each pixel shows its block's top-left
     // pixel of the screenshot (one pixel per point here).
-    ASSERT_EQ(first.size(), QSize(1440, 900));
+    // It is kept a texel a block; read as the whole picture it stands for.
+    const MosaicReader blocks(first);
+    ASSERT_TRUE(blocks.isValid());
+    ASSERT_EQ(blocks.size(), QSize(1440, 900));
     const QImage& origin = view->originImage;
     for (const QPoint p : {QPoint(3, 3), QPoint(4, 0), QPoint(7, 7), QPoint(9, 5), QPoint(15, 13), QPoint(1001, 602)})
-        EXPECT_EQ(first.pixel(p), origin.pixel(p.x() - p.x() % 4, p.y() - p.y() % 4)) << p.x() << "," << p.y();
+        EXPECT_EQ(blocks.at(p.x(), p.y()), origin.pixel(p.x() - p.x() % 4, p.y() - p.y() % 4)) << p.x() << "," << p.y();
     window->onRect();
     window->onMosaic();
     EXPECT_EQ(view->mosaicImage.cacheKey(), first.cacheKey()) << "reused in the same grab";

@@ -470,6 +470,44 @@ TEST_F(ShapeTest, TextStartsAtTheTopLeftAndNeverWraps)
     }
 }
 
+// The capture keeps the mosaic at block resolution; every shape painted
+// with it shows what the whole picture showed, up to the screen's last row
+// and column, which keep their own pixels: a short stroke (painted by Qt)
+// and a long one (painted through its coverage), both reaching the right
+// and bottom edges.
+TEST_F(ShapeTest, MosaicFromBlocksPaintsAsTheWholePicture)
+{
+    const QImage screen = patternImage(int(W), int(H), 1);
+    const QBrush whole(generateMosaic(screen, int(W), int(H), 4));
+    const QBrush blocks(generateMosaicPattern(screen, int(W), int(H), 4));
+    ASSERT_LT(blocks.textureImage().sizeInBytes() * 8, whole.textureImage().sizeInBytes());
+    // The narrowest mosaic: the whole picture is expanded only near it.
+    view->currShape.m_penSize = 1;
+    // y-up points: y 0 is the bottom row.
+    stroke(6, {{150, 10}, {190, 5}, {199.5, 0.5}});
+    view->addNewShape();
+    view->addBrushPoint({100, 140});
+    for (int i = 0; i <= kStrokePieceThreshold + 10; ++i) {
+        view->currShape.m_eType = 6;
+        view->addBrushPoint({100 + i * 100.0 / (kStrokePieceThreshold + 10), 140 - i * (i % 2 ? 1.7 : 1.9)});
+    }
+    view->addNewShape();
+    for (qreal scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        view->mosaicColor = whole;
+        const QImage expected = paintHistory(scale);
+        view->mosaicColor = blocks;
+        const QImage image = paintHistory(scale);
+        ASSERT_NE(expected, ground(scale)) << "the shapes paint";
+        int differ = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != expected.pixel(x, y) && differ++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 TEST_F(ShapeTest, HistoryModes)
 {
     const QImage screen = patternImage(int(W), int(H), 1);

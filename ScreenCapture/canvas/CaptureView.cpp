@@ -84,6 +84,8 @@ void CaptureView::reset()
 
 void CaptureView::releaseImages()
 {
+    // The mosaic brush holds the mosaic's picture too.
+    mosaicColor = QBrush();
     originImage = QImage();
     currentImage = QImage();
     darkImage = DimmedScreen();
@@ -103,15 +105,10 @@ void CaptureView::setImagePaint(const QPointF& point, bool needDraw)
 
 void CaptureView::startCapture(const QRectF& screen)
 {
-    mosaicColor = QBrush();
-    mosaicImage = QImage();
-    darkImage = DimmedScreen();
-    originImage = QImage();
-    currentImage = QImage();
+    releaseImages();
     captureState = kStateIdle;
     setScreenRect(screen);
     reset();
-    coverWhole();
 }
 
 void CaptureView::freezeScreen(const QImage& screenshot, const DimmedScreen& dimmed)
